@@ -1,0 +1,61 @@
+#include "bridge/api_data.h"
+
+namespace Quenvaro {
+
+namespace {
+
+/// A probe whose three components differ in size and sign, so that every convention moves it differently.
+constexpr KYREL_POSITION kAxisProbe{1.0f, 2.0f, 3.0f};
+
+bool SamePosition(const KYREL_POSITION& a, const KYREL_POSITION& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+}  // namespace
+
+CAPIData::CAPIData() {
+    BuildInverseAxisTable();
+    Init();
+}
+
+CAPIData::~CAPIData() {
+    Clear();
+}
+
+void CAPIData::Init() {
+    if (streams_) {
+        return;
+    }
+    streams_ = std::make_unique<CBridgeStream>();
+    context_ = std::make_unique<Context>();
+}
+
+void CAPIData::Clear() {
+    streams_.reset();
+    context_.reset();
+}
+
+// The inverse of a convention is the first convention that takes the probe back to where it was.
+void CAPIData::BuildInverseAxisTable() {
+    for (int convention = 0; convention < kAxisConventionCount; ++convention) {
+        KYREL_POSITION converted = kAxisProbe;
+        function_correct_axis[static_cast<size_t>(convention)](&converted);
+        for (int candidate = 0; candidate < kAxisConventionCount; ++candidate) {
+            KYREL_POSITION back = converted;
+            function_correct_axis[static_cast<size_t>(candidate)](&back);
+            if (SamePosition(back, kAxisProbe)) {
+                inverse_axis_[static_cast<size_t>(convention)] = candidate;
+                break;
+            }
+        }
+    }
+}
+
+CAPIData& GetApiData() {
+    // Built on first use, so that it exists before any other static object of the library calls into it.
+    static CAPIData api_data;
+    api_data.Init();
+    return api_data;
+}
+
+}  // namespace Quenvaro
