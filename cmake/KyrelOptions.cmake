@@ -21,3 +21,10 @@ if(KYREL_SANITIZE)
   target_link_options(kyrel_options INTERFACE -fsanitize=${KYREL_SANITIZE}
     $<$<CXX_COMPILER_ID:Clang>:-fsanitize=float-cast-overflow>)
 endif()
+
+# A C program linked against a sanitized C++ library needs the C++ sanitizer runtimes too.
+function(kyrel_c_host target)
+  if(KYREL_SANITIZE)
+    set_target_properties(${target} PROPERTIES LINKER_LANGUAGE CXX)
+  endif()
+endfunction()
