@@ -412,7 +412,9 @@ void CreateBezierParam(std::span<CPset> points, int index, int maxY, bool clip) 
                 const float ex = OrFlat(s[m + 1].x - s[m].x);
                 const float ey = OrFlat(s[m + 1].y - s[m].y);
                 s[m] = {0.0f, s[m + 1].y - s[m + 1].x / ex * ey};
-                std::copy(s.begin() + m, s.begin() + n, s.begin() + 1);
+                if (m > 1) {
+                    std::copy(s.begin() + m, s.begin() + n, s.begin() + 1);
+                }
                 n = n - m + 1;
                 break;
             }
@@ -427,7 +429,9 @@ void CreateBezierParam(std::span<CPset> points, int index, int maxY, bool clip) 
                         const float ex = OrFlat(s[j].x - s[j - 1].x);
                         const float ey = OrFlat(s[j].y - s[j - 1].y);
                         s[j - 1] = {xp, s[j].y - (s[j].x - xp) / ex * ey};
-                        std::copy(s.begin() + (j - 1), s.begin() + n, s.begin() + k);
+                        if (j - 1 > k) {
+                            std::copy(s.begin() + (j - 1), s.begin() + n, s.begin() + k);
+                        }
                         n -= j - 1 - k;
                         break;
                     }

@@ -12,9 +12,10 @@ namespace Quenvaro {
 
 namespace {
 
-// The orientation of a turn by `degrees` about the z axis, as 2D angles become when a track goes 3D.
+// The orientation of a turn by `degrees` about the z axis, as 2D angles become when a track goes 3D. The
+// angle is a double, so the half angle is worked out in double and rounded once, on its way to the sine.
 KYREL_QUATERNION TurnAboutZ(double degrees) {
-    const float half = static_cast<float>(degrees) * M_PI_180f * 0.5f;
+    const auto half = static_cast<float>(degrees * static_cast<double>(M_PI_180f) * 0.5);
     KYREL_QUATERNION q{0.0f, 0.0f, sinf_fast(half), cosf_fast(half)};
     KyrelQuaternionNormalize(&q);
     return q;

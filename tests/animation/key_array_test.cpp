@@ -284,6 +284,11 @@ TEST(KeyArray, KeysTravelThroughAColumnCopy) {
     const auto bytes = track_bytes::Write(copy);
     EXPECT_EQ(bytes.size(), 3 * 4 + 1 + 24 + 16 + 2u * KRD_COPY::kRowSize);
     EXPECT_EQ(track_bytes::Read(bytes, read).position, bytes.size());
+    for (size_t length = 0; length < bytes.size(); ++length) {
+        KRD_COPY cut;
+        EXPECT_LE(track_bytes::Read(bytes, cut, length).position, length);
+        EXPECT_LE(cut.used_rows, cut.capacity) << length;
+    }
     CKeyRotation back;
     back.FromKrd(&read, 0);
     EXPECT_EQ(back.GetFrame(), 12);
