@@ -458,10 +458,22 @@ void MESH_PART_COMPI::Clear() {
 
 int MESH_PART_COMPI::AddCompi(MESH_OBJECT* object, int part, const MESH_FORMAT* format,
                               const MESH_FORMAT_COLOR* colour) {
+    // Compiling a colour blend gives the object a part compilation for every part it lacks, which may move the
+    // object's compilations, this one among them: the place is kept so that the layout goes where this one is then.
+    int place = -1;
+    if (object != nullptr) {
+        for (size_t i = 0; i < object->part_compilations.size(); ++i) {
+            if (&object->part_compilations[i] == this) {
+                place = static_cast<int>(i);
+                break;
+            }
+        }
+    }
     std::unique_ptr<MESH_COMPI> layout = MESH_COMPI::CreateCompi(format, colour);
     layout->Compilation(object, part, format, colour);
-    layouts.push_back(std::move(layout));
-    return static_cast<int>(layouts.size()) - 1;
+    MESH_PART_COMPI& target = place >= 0 ? object->part_compilations[static_cast<size_t>(place)] : *this;
+    target.layouts.push_back(std::move(layout));
+    return target.GetCompiCount() - 1;
 }
 
 MESH_COMPI* MESH_PART_COMPI::GetCompi(int index) const {
@@ -519,7 +531,17 @@ bool MESH_PART_COMPI::Fits(const MESH_OBJECT* object, int part) const {
     if (dropped_layouts_) {
         return false;
     }
+    // A colour compilation colours the corners of the part's faces in the first vertex set, as compiling one does;
+    // one with another number of faces would leave new layouts of the part uncoloured.
+    int face_count = 0;
+    if (const MESH_SET* vertices = object != nullptr ? object->GetVertexSet(0) : nullptr) {
+        const MESH_RENDER_PART* render_part = vertices->GetRenderPart(part);
+        face_count = render_part != nullptr ? render_part->GetFaceCount() : 0;
+    }
     for (const auto& colours : colour_parts) {
+        if (colours->GetFaceCount() != face_count) {
+            return false;
+        }
         const int colour_count = colours->GetColourCount();
         for (const MESH_FACE& face : colours->corner_colours) {
             for (int index : face.corners) {

@@ -78,7 +78,8 @@ void FilerMesh::Clear() {
 }
 
 void FilerMesh::Move(FilerMesh* other) {
-    if (other == nullptr || other == this) {
+    // Onto its own lender an entry has nothing to hand over: the lender holds the model already.
+    if (other == nullptr || other == this || other == link) {
         return;
     }
     std::vector<unsigned char> bytes = std::move(data);
@@ -96,10 +97,45 @@ void FilerMesh::Move(FilerMesh* other) {
     other->data = std::move(bytes);
     other->mesh_version = mesh_version;
     other->frame_index = shown_frame;
-    other->owned_model_ = std::move(taken);
-    other->model = shown;
-    other->link = shown_link;
+    if (shown_link == nullptr) {
+        other->owned_model_ = std::move(taken);
+        other->model = shown;
+        RelinkBorrowers(other);
+    } else if (owner_list != nullptr && other->owner_list == owner_list) {
+        other->link = shown_link;
+        other->model = shown;
+    } else if (shown != nullptr) {
+        // A borrowed model is handed on only within its list, so an entry of another list gets a copy.
+        other->owned_model_ = std::make_unique<MESH_MODEL>(*shown);
+        other->model = other->owned_model_.get();
+    }
     Filer::Clear();
+}
+
+void FilerMesh::RelinkBorrowers(FilerMesh* new_owner) {
+    if (owner_list == nullptr) {
+        return;
+    }
+    // Only the list's own entries hand a model on when they go, so borrowers follow an owner of their list; an
+    // owner in another list leaves them a copy of their own instead, which the first of them holds.
+    const bool same_list = new_owner->owner_list == owner_list;
+    FilerMesh* heir = same_list ? new_owner : nullptr;
+    for (int i = 0; i < owner_list->GetOwnCount(); ++i) {
+        FilerMesh* entry = OwnerEntry(i);
+        if (entry == nullptr || entry == new_owner || entry->link != this) {
+            continue;
+        }
+        if (heir == nullptr) {
+            entry->link = nullptr;
+            entry->owned_model_ =
+                new_owner->model != nullptr ? std::make_unique<MESH_MODEL>(*new_owner->model) : nullptr;
+            entry->model = entry->owned_model_.get();
+            heir = entry;
+            continue;
+        }
+        entry->link = heir;
+        entry->model = heir->model;
+    }
 }
 
 FilerMesh& FilerMesh::operator=(const FilerMesh& source) {
@@ -141,7 +177,8 @@ void FilerMesh::SetLink(FilerMesh* entry, int frame) {
     if (entry != nullptr && entry->link != nullptr) {
         entry = entry->link;
     }
-    if (entry == nullptr || entry == this) {
+    // Only an entry of the same list hands its model on to this one when it goes.
+    if (entry == nullptr || entry == this || owner_list == nullptr || entry->owner_list != owner_list) {
         return;
     }
     link = entry;

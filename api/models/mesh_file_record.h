@@ -33,9 +33,11 @@ public:
     /// then link to, so that nothing they draw is freed.
     void ClearMeshData();
     /// `other` becomes a copy of this entry that takes over its bytes, model and frame index instead of copying
-    /// them; this entry is left without link and record.
+    /// them; this entry is left without link and record. Entries that borrowed the model borrow it from `other`
+    /// when it is of the same list, and otherwise get a copy.
     void Move(FilerMesh* other);
-    /// Clears this entry, then shows frame `frame` of the model of `entry` (of the entry that owns it).
+    /// Clears this entry, then shows frame `frame` of the model of `entry` (of the entry that owns it); an entry
+    /// of another list lends nothing.
     void SetLink(FilerMesh* entry, int frame);
 
     /// True when the entry holds its own model slot (it links to nothing).
@@ -56,6 +58,8 @@ public:
 private:
     /// `heir`, an entry that borrows this one's model, takes it over and owns it from now on.
     void HandOverModel(FilerMesh* heir);
+    /// The entries that borrowed this one's model borrow it from `new_owner`, which has taken it over.
+    void RelinkBorrowers(FilerMesh* new_owner);
     /// Index of `entry` among the owner list's records, or -1.
     int IndexInOwner(const FilerMesh* entry) const;
     /// The entry `index` of the owner list as a mesh entry, or null.

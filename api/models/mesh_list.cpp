@@ -272,11 +272,6 @@ void CMeshListLib::RefreshFigures() {
 
 void CMeshListLib::RefreshModelsInfo() {
     material_table.clear();
-    for (int m = 0; m < GetModelCount(); ++m) {
-        if (MESH_MODEL* model = GetModel(m)) {
-            model->RefreshMaxSets();
-        }
-    }
     RefreshFigures();
 
     // The distinct materials of all models, each named by the first model that holds one equal to it.

@@ -75,8 +75,9 @@ int MESH_PART::GetVertexBufferOptimizedSize(int kind) {
         return 0;
     }
     mesh_->CreateIndexesForVertexBuffer(kind);
-    const MESH_PART_INDEX_LIST* list = index_lists[static_cast<size_t>(kind)].get();
-    return list != nullptr ? static_cast<int>(list->indices.size()) : 0;
+    // The vertex buffer holds the merged vertices of the whole mesh; the parts index into it.
+    const MESH_INDEX_LIST* list = mesh_->index_list.get();
+    return list != nullptr && list->GetType() == kind ? list->GetCount() : 0;
 }
 
 void MESH_PART::Serialize(CKyrelStream& stream) {

@@ -43,7 +43,7 @@ public:
     void Clear();
     /// Frees the index lists of every kind.
     void ClearTemp();
-    /// The vertices of this part in the vertex buffer of `kind`, the mesh's merged list being built first.
+    /// The vertices of the mesh's vertex buffer of `kind` (its merged list, built first when needed).
     int GetVertexBufferOptimizedSize(int kind);
     /// The record holds the index list of the mesh's current kind; reading keeps it aside until the mesh
     /// knows that kind.

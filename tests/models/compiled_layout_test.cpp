@@ -244,6 +244,27 @@ TEST(CompiledLayout, AnObjectWithoutPositionsGivesAnEmptyLayout) {
     EXPECT_TRUE(compilations.Fits(object, 0));
 }
 
+TEST(CompiledLayout, ABlendForAPartPastTheCompilationsLandsWhereItWasAskedFor) {
+    // Compiling the blend gives the object compilations for all three parts, which moves the one asked.
+    MESH_OBJECT* object = nullptr;
+    auto model = ModelWithOneObject(&object);
+    ObjectBuilder build(*object);
+    build.Part({0}).Part({1}).Part({0, 1});
+    build.Set<CPointVector3>(kVertexSetType, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, Faces({0, 1, 2, 2, 1, 3}));
+    build.Set<uint32_t>(kColorSetType, {0xFF0000FFu}, Faces({0, 0, 0, 0, 0, 0}));
+    object->part_compilations.resize(1);
+    MESH_FORMAT format;
+    format.set_indices[kFormatVertexSet] = 0;
+    format.colour = true;
+    MESH_FORMAT_COLOR colour;
+    colour.Add();
+    EXPECT_EQ(object->part_compilations[0].AddCompi(object, 2, &format, &colour), 0);
+    ASSERT_EQ(object->part_compilations.size(), 3u);
+    ASSERT_EQ(object->part_compilations[0].GetCompiCount(), 1);
+    EXPECT_EQ(object->part_compilations[0].layouts[0]->GetVertexCount(), 4);
+    EXPECT_EQ(object->part_compilations[2].colour_parts.size(), 1u);
+}
+
 TEST(CompiledLayout, ClassFollowsNormalsTangentsUVsAndColour) {
     struct Case {
         int normal;

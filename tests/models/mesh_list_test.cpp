@@ -85,6 +85,56 @@ TEST(MeshList, ClearingTheOwnerHandsItsModelToTheFirstBorrower) {
     EXPECT_EQ(model->GetObjectCount(), 1);
 }
 
+TEST(MeshList, AMovedModelTakesItsBorrowersAlong) {
+    // Within the list the borrowers follow the model to its new owner; removing entries in any order then
+    // frees it exactly once, after its last user (the sanitizers watch).
+    for (const int removed_first : {0, 3, 1}) {
+        CMeshListLib list;
+        FillSharedList(list);
+        FilerMesh* target = AddOwningEntry(list, nullptr);
+        MESH_MODEL* model = list.GetModel(0);
+        list.GetEntry(0)->Move(target);
+        EXPECT_EQ(target->model, model);
+        EXPECT_TRUE(target->OwnsModelSlot());
+        EXPECT_EQ(list.GetEntry(0)->model, nullptr);
+        for (int i = 1; i < 3; ++i) {
+            EXPECT_EQ(list.GetEntry(i)->link, target);
+            EXPECT_EQ(list.GetEntry(i)->model, model);
+        }
+        ASSERT_TRUE(list.Delete(removed_first));
+        while (list.GetOwnCount() > 0) {
+            for (int i = 0; i < list.GetOwnCount(); ++i) {
+                const FilerMesh* entry = list.GetEntry(i);
+                if (entry->model != nullptr) {
+                    EXPECT_EQ(entry->model->GetObjectCount(), 1);
+                }
+            }
+            ASSERT_TRUE(list.Delete(0));
+        }
+    }
+
+    // Into another list the model goes alone: the borrowers left behind get a copy of their own, and an entry
+    // of another list lends nothing.
+    CMeshListLib list;
+    FillSharedList(list);
+    auto elsewhere = std::make_unique<CMeshListLib>();
+    FilerMesh* target = AddOwningEntry(*elsewhere, nullptr);
+    MESH_MODEL* model = list.GetModel(0);
+    list.GetEntry(0)->Move(target);
+    EXPECT_EQ(target->model, model);
+    FilerMesh* heir = list.GetEntry(1);
+    EXPECT_TRUE(heir->OwnsModelSlot());
+    ASSERT_NE(heir->model, nullptr);
+    EXPECT_NE(heir->model, model);
+    EXPECT_EQ(list.GetEntry(2)->link, heir);
+    EXPECT_EQ(list.GetEntry(2)->model, heir->model);
+    list.GetEntry(2)->SetLink(target, 1);
+    EXPECT_EQ(list.GetEntry(2)->link, nullptr);
+    EXPECT_EQ(list.GetEntry(2)->model, nullptr);
+    elsewhere.reset();
+    EXPECT_EQ(heir->model->GetObjectCount(), 1);
+}
+
 TEST(MeshList, ACopyIsAnOwnListWithItsOwnModelSharedTheSameWay) {
     auto source = std::make_unique<CMeshListLib>();
     FillSharedList(*source);
@@ -266,6 +316,30 @@ TEST(MeshListRecord, StoredLayoutsThatDoNotFitAreDroppedAndCompiledAgain) {
     }
 }
 
+TEST(MeshListRecord, AStoredColourCompilationOfAnotherFaceCountIsCompiledAgain) {
+    MESH_FORMAT format;
+    format.set_indices[kFormatVertexSet] = 0;
+    format.colour = true;
+    MESH_FORMAT_COLOR blended;
+    blended.Add();
+    CMeshListLib source;
+    AddOwningEntry(source, CubeModel(false));
+    MESH_OBJECT& object = *source.GetModel(0)->objects[0];
+    object.part_compilations.resize(1);
+    // A compilation of the blend that colours none of the part's twelve faces.
+    object.part_compilations[0].colour_parts.push_back(std::make_unique<MESH_COLOR_PART>());
+    object.part_compilations[0].colour_parts.back()->colour_format = blended;
+
+    CMeshListLib list;
+    ASSERT_TRUE(ReadWhole(list, Written(source)));
+    EXPECT_TRUE(list.GetModel(0)->objects[0]->part_compilations[0].colour_parts.empty());
+    ASSERT_EQ(list.FindCompiFormat(&format, &blended), 0);
+    const MESH_COMPI& layout = *list.GetModel(0)->objects[0]->part_compilations[0].layouts[0];
+    EXPECT_EQ(layout.GetType(), kLayoutVertexColorSet);
+    EXPECT_EQ(layout.GetFaceCount(), 12);
+    EXPECT_EQ(layout.GetVertexCount(), 8);
+}
+
 /// Draws every part of every model of `list` with the layout `format` and `colour` find, into buffers just
 /// large enough: the sanitizers see any read or write outside what the list holds.
 void DrawEveryPart(CMeshListLib& list, const MESH_FORMAT& format, const MESH_FORMAT_COLOR& colour) {
@@ -386,9 +460,13 @@ TEST(MeshList, RefreshMergesEqualMaterialsAndMapsEveryPart) {
         model->materials.push_back(std::move(textured));
         // The first cube's part uses the plain material, the second's the textured one.
         model->objects[0]->parts[0].material = m;
+        // Counts as an authoring tool may have shared them between the frames of an animation.
+        model->greatest_set_counts[kUvSetType] = 2 + m;
         AddOwningEntry(list, std::move(model));
     }
     list.RefreshModelsInfo();
+    EXPECT_EQ(list.greatest_uv_set_count, 3);
+    EXPECT_EQ(list.GetModel(0)->greatest_set_counts[kUvSetType], 2);
     ASSERT_EQ(list.material_table.size(), 2u);
     EXPECT_EQ(list.material_table[0], (MATERIAL_PTR{0, 0}));
     EXPECT_EQ(list.material_table[1], (MATERIAL_PTR{0, 1}));

@@ -53,6 +53,14 @@ TEST(OlderMeshForm, EachKindMergesTheCornersItCannotTellApart) {
     EXPECT_EQ(entries[3], (MESH_INDEX{0, -1, 3, -1, -1}));
     const MESH_PART_INDEX_LIST& faces = *mesh->parts[0]->index_lists[MESH_INDEX_LIST::kPositionTexture];
     EXPECT_EQ(faces.faces[1].corners, (std::array<int, 3>{3, 1, 2}));
+
+    // A part answers for the mesh's whole vertex buffer, of which it uses a share.
+    auto two_parts = TwoTriangles();
+    auto corner = std::make_unique<MESH_PART>(two_parts.get());
+    corner->triangles.push_back({{2, 2, 2}, {1, 1, 1}});
+    two_parts->AddPart(std::move(corner));
+    EXPECT_EQ(two_parts->parts[1]->GetVertexBufferOptimizedSize(MESH_INDEX_LIST::kPosition), 3);
+    EXPECT_EQ(two_parts->parts[1]->index_lists[MESH_INDEX_LIST::kPosition]->indices, (std::vector<int>{1}));
 }
 
 TEST(OlderMeshForm, RecordsReadBackWhatTheyWrote) {
