@@ -21,6 +21,8 @@ public:
     /// Deletes the stream: -1, or -2 when nothing is open under the handle.
     int CloseStream(int handle);
     void CloseAllStreams() { streams_.ReleaseAll(); }
+    /// Closes every stream and frees the table; a later open starts it again.
+    void Clear() { streams_.Clear(); }
     CKyrelStream* GetStream(int handle) const { return streams_.Get(handle); }
     int GetCapacity() const { return streams_.GetCapacity(); }
 

@@ -25,8 +25,11 @@ public:
         return slots_[static_cast<size_t>(handle)].get();
     }
 
-    /// Stores the object and answers its handle.
+    /// Stores the object and answers its handle. A table emptied by `Clear` starts again at its first size.
     int Add(std::unique_ptr<T> object) {
+        if (slots_.empty()) {
+            slots_.resize(kInitialCapacity);
+        }
         int handle = 1;
         while (handle < GetCapacity() && slots_[static_cast<size_t>(handle)]) {
             ++handle;
@@ -60,6 +63,13 @@ public:
         for (int handle = 1; handle < GetCapacity(); ++handle) {
             Release(handle);
         }
+    }
+
+    /// Deletes every object in handle order and frees the slots: the capacity becomes 0.
+    void Clear() {
+        ReleaseAll();
+        slots_.clear();
+        slots_.shrink_to_fit();
     }
 
     template <class Visit>

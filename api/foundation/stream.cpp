@@ -151,6 +151,9 @@ bool CKyrelStreamFile::Open(const char* name, int mode) {
     name_ = name;
     if (name != nullptr) {
         ChangeMode(mode);
+    } else {
+        // No name to open: a file left open by an earlier open must not survive a failed one.
+        Close();
     }
     if (file_ == nullptr) {
         mode_ = kStreamRead;

@@ -37,6 +37,14 @@ TEST(SlotTable, HandsOutTheFirstEmptySlotAndGrowsByAQuarter) {
     EXPECT_TRUE(table.Release(1));
     EXPECT_FALSE(table.Release(1));
     EXPECT_EQ(table.Add(std::make_unique<Object>()), 1);
+
+    // Cleared, the table has no slots at all, and the next object starts it again from its first size.
+    table.Clear();
+    EXPECT_EQ(table.GetCapacity(), 0);
+    EXPECT_EQ(table.Get(1), nullptr);
+    EXPECT_FALSE(table.Release(1));
+    EXPECT_EQ(table.Add(std::make_unique<Object>()), 1);
+    EXPECT_EQ(table.GetCapacity(), 10);
 }
 
 TEST(SlotTable, RejectsHandlesOutsideTheTable) {

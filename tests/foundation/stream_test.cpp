@@ -395,6 +395,16 @@ TEST_F(FileStreamTest, FailedOpenLeavesAnEmptyReadingStream) {
     int value = 3;
     stream >> value;
     EXPECT_EQ(value, 3);
+
+    // A failed open also lets go of the file an earlier open left open, whatever made it fail.
+    for (const char* name : {static_cast<const char*>(nullptr), missing.c_str()}) {
+        ASSERT_TRUE(stream.Open(path_.c_str(), kStreamWrite));
+        EXPECT_FALSE(stream.Open(name, kStreamRead));
+        EXPECT_FALSE(stream.IsOpen());
+        EXPECT_EQ(stream.GetMode(), kStreamRead);
+        EXPECT_STREQ(stream.GetName().c_str(), "");
+        EXPECT_EQ(stream.Write(&value, 4), 0u);
+    }
 }
 
 }  // namespace
