@@ -102,12 +102,13 @@ uint64_t EmiterImageSupportLib::SelectPosition() const {
         return kEmpty;
     }
     const uint32_t r = GetRndDword(0, total_ - 1);
-    // Bisection for the first value whose running weight passes r. A value owns the draws from the running
-    // weight before it up to its own, exclusive, so a draw equal to a running weight goes to the value above:
-    // every value is drawn in proportion to its weight, a lone cell of weight 1 included.
+    // Bisection over the running weights. A draw equal to a running weight goes to that value, not to the one
+    // above. That hands one draw of the whole from the highest value with cells to the lowest, but effects
+    // replay their births from their seeds, so the cells that stored effects have always drawn are kept.
     int low = 0;
     int high = kBucketCount - 1;
     int chosen = 0;
+    int upper = kBucketCount - 1;
     if (weights_[0] <= r) {
         for (;;) {
             const int span = high - low;
@@ -117,30 +118,33 @@ uint64_t EmiterImageSupportLib::SelectPosition() const {
                     low = middle;
                     continue;
                 }
-                chosen = high;
+                chosen = weights_[middle] < r ? high : middle;
+                upper = high;
             } else {
                 if (span > 3) {
                     high = middle;
                     continue;
                 }
-                chosen = middle;
+                chosen = weights_[low] < r ? middle : low;
+                upper = middle;
             }
             break;
         }
     }
-    // The value found has cells whenever the running weights rise; weights that wrapped past 32 bits may not,
-    // and then the nearest value with cells is taken, below first.
+    // The value found need not have cells of its own (a run of empty values shares one running weight): the
+    // nearest value with cells below it is taken, else the first one from the bisection's upper bound on.
     const Krds* bucket = nullptr;
     for (int value = chosen; value >= 0 && bucket == nullptr; --value) {
         if (buckets_[value].count > 0) {
             bucket = &buckets_[value];
         }
     }
-    for (int value = chosen + 1; value < kBucketCount && bucket == nullptr; ++value) {
+    for (int value = upper; value < kBucketCount && bucket == nullptr; ++value) {
         if (buckets_[value].count > 0) {
             bucket = &buckets_[value];
         }
     }
+    // Buckets emptied by sizing them again from a map without lines leave weights and nothing to draw.
     if (bucket == nullptr) {
         return kEmpty;
     }

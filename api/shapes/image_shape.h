@@ -41,8 +41,15 @@ public:
     EmiterImageSupportLib* GetMap() const { return map_.get(); }
     void SetMap(std::unique_ptr<EmiterImageSupportLib> map) { map_ = std::move(map); }
     bool HasColours() const { return !colours_.empty(); }
-    /// The colour of cell (x, y): red in bits 0-7, green 8-15, blue 16-23. Only while the shape has colours.
-    uint32_t GetColour(int x, int y) const { return colours_[static_cast<size_t>(x) * colour_height_ + y]; }
+    /// The colour of cell (x, y): red in bits 0-7, green 8-15, blue 16-23; 0 for a cell the colours do not
+    /// cover, since a host may give a map and colours of different sizes.
+    uint32_t GetColour(int x, int y) const {
+        if (x < 0 || y < 0 || y >= colour_height_) {
+            return 0;
+        }
+        const size_t index = static_cast<size_t>(x) * static_cast<size_t>(colour_height_) + static_cast<size_t>(y);
+        return index < colours_.size() ? colours_[index] : 0;
+    }
     /// Gives the shape `width` lines of `height` colours, line after line; an empty list drops them.
     void SetColours(int height, std::vector<uint32_t> colours);
     std::span<const uint32_t> GetColours() const { return colours_; }

@@ -103,11 +103,55 @@ EmiterImageSupportLib Sorted(int width, int height, const std::vector<unsigned c
     return map;
 }
 
+/// A generator state whose next draw over [0, total - 1] is `r`.
+unsigned int StateDrawing(uint32_t r, uint32_t total) {
+    for (unsigned int state = 0; state < (1u << 24); ++state) {
+        SetRndIndex(state);
+        if (GetRndDword(0, total - 1) == r) {
+            return state;
+        }
+    }
+    ADD_FAILURE() << "no state draws " << r;
+    return 0;
+}
+
+TEST(DensityMap, ADrawEqualToARunningWeightGoesToThatValue) {
+    // Weights 255, 250 and 1 run to 255, 505 and 506. A draw goes to the first value whose running weight it
+    // does not exceed, so the lowest value takes one draw more and the highest one less: the lone sparsest
+    // cell of this map is never drawn.
+    const EmiterImageSupportLib three = Sorted(3, 1, {0, 5, 254});
+    // Two values with empty values between them: running weights 155 and 210.
+    const EmiterImageSupportLib gap = Sorted(2, 1, {100, 200});
+    // Only the sparsest value: every value below it has no cells, so the cell comes from the upper bound.
+    const EmiterImageSupportLib sparse = Sorted(2, 1, {254, 254});
+    struct Case {
+        const EmiterImageSupportLib* map;
+        uint32_t r;
+        int x;
+    };
+    const Case cases[] = {
+        {&three, 0, 0}, {&three, 254, 0}, {&three, 255, 0}, {&three, 256, 1}, {&three, 505, 1}, {&gap, 0, 0},
+        {&gap, 154, 0}, {&gap, 155, 0},   {&gap, 156, 1},   {&gap, 209, 1},   {&sparse, 0, -1}, {&sparse, 1, -1},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(::testing::Message() << "total " << test.map->GetTotal() << ", draw " << test.r);
+        SetRndIndex(StateDrawing(test.r, test.map->GetTotal()));
+        const uint64_t position = test.map->SelectPosition();
+        EXPECT_EQ(EmiterImageSupportLib::PositionY(position), 0);
+        if (test.x >= 0) {
+            EXPECT_EQ(EmiterImageSupportLib::PositionX(position), test.x);
+        } else {
+            EXPECT_GE(EmiterImageSupportLib::PositionX(position), 0);
+            EXPECT_LE(EmiterImageSupportLib::PositionX(position), 1);
+        }
+    }
+}
+
 TEST(DensityMap, CellsAreDrawnByWeight) {
-    // Value 0 weighs 255 times value 254.
-    const auto seen = Draw(Sorted(2, 1, {0, 254}), 256000);
+    // Value 200 weighs 55 of the 310, less the one draw the tie rule gives to value 0.
+    const auto seen = Draw(Sorted(2, 1, {0, 200}), 62000);
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_NEAR(seen.at(EmiterImageSupportLib::PackPosition(1, 0)), 1000, 200);
+    EXPECT_NEAR(seen.at(EmiterImageSupportLib::PackPosition(1, 0)), 62000 / 310 * 54, 400);
 
     // Cells of one value are all reached, and nothing else.
     std::vector<unsigned char> cells(40, 255);

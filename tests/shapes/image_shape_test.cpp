@@ -57,6 +57,10 @@ TEST(ImageShape, RecordsOfEveryVersionReadToTheirLastByte) {
         EXPECT_EQ(shape.GetColour(0, 0), 0x030201u);
         EXPECT_EQ(shape.GetColour(0, 1), 0x060504u);
         EXPECT_EQ(shape.GetColour(1, 1), 0x0C0B0Au);
+        // Cells beyond the colours have none, rather than another line's.
+        EXPECT_EQ(shape.GetColour(0, 2), 0u);
+        EXPECT_EQ(shape.GetColour(2, 0), 0u);
+        EXPECT_EQ(shape.GetColour(-1, 1), 0u);
     }
     // Version 1: no placement, colours stored raw.
     {
