@@ -26,13 +26,19 @@ void CAPIData::Init() {
     if (streams_) {
         return;
     }
+    files_ = std::make_unique<CBridgeFile>();
     streams_ = std::make_unique<CBridgeStream>();
+    cameras_ = std::make_unique<CBridgeCamera>();
     context_ = std::make_unique<Context>();
+    cache_ = std::make_unique<CQfxManager>();
 }
 
 void CAPIData::Clear() {
+    files_.reset();
     streams_.reset();
+    cameras_.reset();
     context_.reset();
+    cache_.reset();
 }
 
 // The inverse of a convention is the first convention that takes the probe back to where it was.

@@ -3,7 +3,10 @@
 #include <array>
 #include <memory>
 
+#include "bridge/bridge_camera.h"
+#include "bridge/bridge_file.h"
 #include "bridge/bridge_stream.h"
+#include "effect/shared_cache.h"
 #include "foundation/axis.h"
 #include "particles/work_context.h"
 
@@ -33,8 +36,11 @@ public:
     /// Deletes every registry and the objects in them.
     void Clear();
 
+    CBridgeFile* GetBridgeFile() const { return files_.get(); }
     CBridgeStream* GetBridgeStream() const { return streams_.get(); }
+    CBridgeCamera* GetBridgeCamera() const { return cameras_.get(); }
     Context* GetContext() const { return context_.get(); }
+    CQfxManager* GetQfxManager() const { return cache_.get(); }
 
     int GetInverseAxis(int convention) const { return inverse_axis_[static_cast<size_t>(convention)]; }
     AxisState& GetAxis() { return axis_; }
@@ -42,8 +48,12 @@ public:
 private:
     void BuildInverseAxisTable();
 
+    // Created in this order, and deleted in it: the files go while the streams they read are still there.
+    std::unique_ptr<CBridgeFile> files_;
     std::unique_ptr<CBridgeStream> streams_;
+    std::unique_ptr<CBridgeCamera> cameras_;
     std::unique_ptr<Context> context_;
+    std::unique_ptr<CQfxManager> cache_;
     std::array<int, kAxisConventionCount> inverse_axis_{};
     AxisState axis_;
 };

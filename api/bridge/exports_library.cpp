@@ -4,6 +4,7 @@
 
 #include "bridge/api_data.h"
 #include "bridge/export_guard.h"
+#include "effect/retired_pictures.h"
 #include "foundation/result_codes.h"
 #include "foundation/utf.h"
 
@@ -71,6 +72,8 @@ KYREL_API void Kyrel_DestroyAll(void) {
         CAPIData& data = GetApiData();
         data.GetBridgeStream()->CloseAllStreams();
         data.Clear();
+        // No emitter is left to point into the picture records that later loads replaced.
+        ReleaseRetiredPictureRecords();
     });
 }
 

@@ -65,7 +65,12 @@ void CItem2::ClearValues() {
     icon_index = kIconNone;
     block_flag = false;
     block_word = 0;
-    background_rectangle.ClearValues();
+    // Unlike the rectangle's own reset, the item's keeps its second flag as well as its first colour.
+    background_rectangle.first_flag = false;
+    background_rectangle.first_int = CBackgroundRectangle::kDefaultSide;
+    background_rectangle.second_int = CBackgroundRectangle::kDefaultSide;
+    background_rectangle.second_colour = CBackgroundRectangle::kDefaultSecondColour;
+    background_rectangle.third_colour = CBackgroundRectangle::kDefaultThirdColour;
     start_position_2d = {};
     start_position_3d = {};
     rectangle = kDefaultRectangle;

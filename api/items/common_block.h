@@ -60,7 +60,7 @@ public:
     int GetIcon() const override = 0;
     int GetIconOpened() const override = 0;
 
-    /// The values a new item starts with.
+    /// The values a new item starts with; the background rectangle keeps its first colour and second flag.
     void ClearValues();
     /// Deletes both tracks; a live emitter has taken them over.
     void DeleteTrack();

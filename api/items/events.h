@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "items/host_records.h"
+#include <kyrel/kyrel.h>
 
 namespace Quenvaro {
 

@@ -26,6 +26,11 @@ void Widen(float& minimum, float& maximum, float margin) {
     }
     minimum -= margin;
     maximum += margin;
+    // A negative margin narrows the box; one that narrows it past nothing leaves it at its centre, so that
+    // the bounds never cross.
+    if (minimum > maximum) {
+        minimum = maximum = (minimum + maximum) * 0.5f;
+    }
 }
 
 }  // namespace

@@ -92,11 +92,11 @@ void LOD_VARIANT::Serialize(CKyrelStream& stream) {
 }
 
 void LOD_VARIANT::SetSys(CItem2* level_template) {
-    if (level_template == own_template) {
-        return;
+    // Taking the template it already holds must not release it first.
+    if (level_template != own_template) {
+        Clear();
+        own_template = level_template;
     }
-    Clear();
-    own_template = level_template;
     if (own_template != nullptr) {
         own_template->levels.Clear();
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "items/host_records.h"
+#include <kyrel/kyrel.h>
 
 namespace Quenvaro {
 

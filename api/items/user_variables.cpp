@@ -20,19 +20,21 @@ std::unique_ptr<Curve> CopyCurve(const std::unique_ptr<Curve>& source) {
     return copy;
 }
 
-// Both absent, or both present and equal; a range curve compares its interval line too.
-bool SameCurve(const CParamMinMax* a, const CParamMinMax* b) {
+// Both absent, or both present and equal with equal settings: the setting of an absent curve does not
+// count. A range curve compares its interval line too.
+bool SameCurve(const CParamMinMax* a, int setting_a, const CParamMinMax* b, int setting_b) {
     if (a == nullptr || b == nullptr) {
         return a == b;
     }
-    return static_cast<const CParamIntervalLib&>(*a) == static_cast<const CParamIntervalLib&>(*b);
+    return static_cast<const CParamIntervalLib&>(*a) == static_cast<const CParamIntervalLib&>(*b) &&
+           setting_a == setting_b;
 }
 
-bool SameCurve(const CParamLib* a, const CParamLib* b) {
+bool SameCurve(const CParamLib* a, int setting_a, const CParamLib* b, int setting_b) {
     if (a == nullptr || b == nullptr) {
         return a == b;
     }
-    return *a == *b;
+    return *a == *b && setting_a == setting_b;
 }
 
 // One diagram curve of a variable record: a presence flag, the curve and its setting.
@@ -103,9 +105,9 @@ void CMeta::Serialize(CKyrelStream& stream) {
 bool CMeta::operator==(const CMeta& other) const {
     return name == other.name && kind == other.kind && bool_value == other.bool_value && int_value == other.int_value &&
            float_value == other.float_value && string_value == other.string_value &&
-           SameCurve(emitter_diagram.get(), other.emitter_diagram.get()) &&
-           SameCurve(particle_diagram.get(), other.particle_diagram.get()) &&
-           SameCurve(life_diagram.get(), other.life_diagram.get()) && settings == other.settings;
+           SameCurve(emitter_diagram.get(), settings[0], other.emitter_diagram.get(), other.settings[0]) &&
+           SameCurve(particle_diagram.get(), settings[1], other.particle_diagram.get(), other.settings[1]) &&
+           SameCurve(life_diagram.get(), settings[2], other.life_diagram.get(), other.settings[2]);
 }
 
 void CMeta::ToAPI(KYREL_VARIABLE* out, float position) {

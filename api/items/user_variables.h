@@ -4,11 +4,11 @@
 #include <memory>
 #include <vector>
 
+#include <kyrel/kyrel.h>
 #include "animation/curve_kinds.h"
 #include "animation/fast_sampler.h"
 #include "animation/life_table.h"
 #include "foundation/kyrel_string.h"
-#include "items/host_records.h"
 
 namespace Quenvaro {
 
@@ -37,7 +37,8 @@ public:
     void Clear();
     /// Reading starts with `Clear`; the version is 1 afterwards.
     void Serialize(CKyrelStream& stream);
-    /// Name, kind, the four values and the curves with their settings.
+    /// Name, kind, the four values and the curves with their settings; a setting counts only where its curve
+    /// is present.
     bool operator==(const CMeta& other) const;
     bool operator!=(const CMeta& other) const { return !(*this == other); }
 

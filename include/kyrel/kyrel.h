@@ -149,6 +149,159 @@ enum {
     KYREL_STREAM_APPEND = 2, /* writes after what is there */
 };
 
+/* ---------------------------------------------------------------------------------------------------------
+ * Files and folders
+ *
+ * An open effect file holds a tree of folders and entries. Paths join names with '/' or '\' (mixed freely); a
+ * path that begins with two separators starts at the root, any other at the file's current folder.
+ */
+
+/** What a search found: KYREL_FIND_DATA::type. */
+enum {
+    KYREL_ENTRY_NONE = 0,    /* nothing: the search is over */
+    KYREL_ENTRY_FOLDER = 1,  /* a folder */
+    KYREL_ENTRY_EMITTER = 2, /* an entry that loads as an emitter: a template, picture, text or model */
+};
+
+/** What a search looks for: the mode of Kyrel_FindFirst. */
+enum {
+    KYREL_SEARCH_FOLDERS = 1,
+    KYREL_SEARCH_EMITTERS = 2,
+    KYREL_SEARCH_ALL = 3, /* also asked for by 0 */
+};
+
+/** The host's record of one search through a folder. Kyrel_FindFirst fills it and Kyrel_FindNext carries it on;
+ *  the host keeps it between the calls and leaves `folder` and `index` as they are. Searches with different
+ *  records are independent, and none changes the current folder. */
+typedef struct KYREL_FIND_DATA {
+    int type;         /* KYREL_ENTRY_* of the entry found */
+    const char* name; /* its name, owned by the file: valid until the file is closed; null at the end */
+    bool animated;    /* a folder's animate flag as stored; always true for an emitter entry */
+    int mode;         /* the KYREL_SEARCH_* mode of the search */
+    void* folder;     /* the folder searched (the library's own) */
+    int index;        /* the place of the last child examined (the library's own) */
+} KYREL_FIND_DATA;
+
+/** A static texture atlas an effect file was built for. The texts are owned by the file and valid until it is
+ *  closed. */
+typedef struct KYREL_STATIC_ATLAS {
+    const char* name;       /* the atlas picture's name */
+    const char* atlas_name; /* the name the file gives its atlases as a whole, the same for each of them */
+    int width;              /* in pixels */
+    int height;             /* in pixels */
+    uint32_t file_id;       /* the ID of the file that names the atlas */
+} KYREL_STATIC_ATLAS;
+
+#if UINTPTR_MAX == UINT64_MAX
+KYREL_STATIC_ASSERT(sizeof(KYREL_FIND_DATA) == 40, find_data_is_40_bytes);
+KYREL_STATIC_ASSERT(sizeof(KYREL_STATIC_ATLAS) == 32, static_atlas_is_32_bytes);
+#endif
+
+/* ---------------------------------------------------------------------------------------------------------
+ * Cameras and views
+ */
+
+/** How the library camera places itself for each emitter: KYREL_CAMERA::type. */
+typedef enum KYREL_CAMERA_ENUM {
+    KYREL_CAMERA_FREE = 0,   /* at the position, looking along the direction */
+    KYREL_CAMERA_TARGET = 1, /* at the position, looking at the emitter; the direction is not used */
+    KYREL_CAMERA_FOLLOW = 2, /* looking along the direction from 1000 units behind the emitter */
+} KYREL_CAMERA_ENUM;
+
+/** The library camera: the one camera all emitters face and measure distances from. */
+typedef struct KYREL_CAMERA {
+    int type;                 /* a KYREL_CAMERA_ENUM */
+    KYREL_POSITION position;  /* the eye */
+    KYREL_POSITION direction; /* where it looks; any length but 0 */
+} KYREL_CAMERA;
+
+/** A view through a camera of an effect file. */
+typedef struct KYREL_VIEW {
+    KYREL_POSITION position;  /* the eye */
+    KYREL_POSITION direction; /* unit length */
+    KYREL_POSITION up;        /* unit length */
+    float field_of_view;      /* in radians */
+    float aspect;             /* width over height */
+    float near_plane;
+    float far_plane;
+    int width;  /* of the viewport, in pixels */
+    int height; /* of the viewport, in pixels */
+} KYREL_VIEW;
+
+KYREL_STATIC_ASSERT(sizeof(KYREL_CAMERA) == 28, camera_is_28_bytes);
+KYREL_STATIC_ASSERT(sizeof(KYREL_VIEW) == 60, view_is_60_bytes);
+
+/* ---------------------------------------------------------------------------------------------------------
+ * Records of particle types: tail settings, actions and user variables
+ */
+
+/** The kinds of a user variable: KYREL_VARIABLE::kind. */
+enum {
+    KYREL_VARIABLE_BOOL = 0,
+    KYREL_VARIABLE_INT = 1,
+    KYREL_VARIABLE_FLOAT = 2,
+    KYREL_VARIABLE_STRING = 3,
+    KYREL_VARIABLE_DIAGRAM = 4, /* a value drawn from a range that changes over the emitter's time */
+};
+
+/** What a particle type does when its emitter is moved with a tail (Kyrel_SetEmitterPositionWithTail). */
+typedef struct KYREL_TAIL {
+    int existing_particles; /* particles there before the move: 0 spread along the tail, 1 deleted, 2 moved
+                               with the emitter, 3 kept in their place, 4 kept in their place only when the
+                               emitter does not move its particles; any other value acts as 3 */
+    float particle_factor;  /* multiplies the number of particles the type's number curve gives */
+    int particle_count;     /* a fixed number of tail particles; 0 takes it from the number curve */
+    float distance_unit;    /* above 0: factor and count are multiplied by the move's length over this */
+    float step;             /* distance between tail particles; 0 derives it from the count */
+    bool random_placement;  /* tail particles at random points of the tail, unless a step is set */
+    bool without_parent;    /* born as if the type had no parent type, at random birth angles */
+    bool along_the_tail;    /* each tail particle heads along the tail */
+    float curve_position;   /* per cent at which the type's curves are read for the tail; outside 0..100
+                               the emitter's own position is used */
+    float age_from;         /* per cent: tail particles are born already aged by a per cent between these */
+    float age_to;
+    float size_at_head; /* size at the new position; with size_at_end, 0 and 0 keep the type's size */
+    float size_at_end;  /* size at the old position */
+    bool after_the_end; /* the type also makes a tail once the emitter is past its end or interrupted */
+} KYREL_TAIL;
+
+/** One action of a particle type: what its particles do when an event happens to them. */
+typedef struct KYREL_ACTION {
+    int event;              /* 0 creation, 1 destruction, 2 existence, 3 obstacle, 4 magnet, 5 wind */
+    int source;             /* handle of the obstacle, magnet emitter or wind; 0 for events 0 to 2 */
+    int action;             /* what the particle does */
+    float factor;           /* bounce or push factor of action 3 */
+    int magnet_source_type; /* particle type of a magnet emitter; -1 for any */
+    int magnet_kind;        /* the magnet's properties, for action 3 of event 4 */
+    int magnet_radius;
+    float magnet_centre_strength;
+    float magnet_radius_strength;
+    int spawn_emitter;  /* handle of the emitter to give birth in; below 1 for the particle's own */
+    int spawn_type;     /* particle type born; -1 for none */
+    int spawn_kind;     /* how the born particles take their direction */
+    float inherited[8]; /* values passed to born particles, -1.0 for those not inherited: angle,
+                           size, velocity, weight, spin, angular velocity, motion randomness,
+                           visibility */
+} KYREL_ACTION;
+
+/** A user variable of an emitter or particle type. Its value follows the kind with nothing between them:
+ *  the first byte of `value` holds a bool, or its first four bytes an int or a float (diagrams give a
+ *  float), or its bytes a pointer to the string. Name and string are owned by the variable and live as
+ *  long as its emitter. */
+#pragma pack(push, 4)
+typedef struct KYREL_VARIABLE {
+    const char* name;       /* at 0 */
+    int kind;               /* at 8: KYREL_VARIABLE_* */
+    unsigned char value[8]; /* at 12: packed to 4, so no gap after the kind */
+} KYREL_VARIABLE;
+#pragma pack(pop)
+
+KYREL_STATIC_ASSERT(sizeof(KYREL_TAIL) == 48, tail_is_48_bytes);
+KYREL_STATIC_ASSERT(sizeof(KYREL_ACTION) == 80, action_is_80_bytes);
+#if UINTPTR_MAX == UINT64_MAX
+KYREL_STATIC_ASSERT(sizeof(KYREL_VARIABLE) == 20, variable_is_20_bytes);
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -246,6 +399,94 @@ KYREL_API int Kyrel_StreamSetMode(int stream, int mode);
 /** @return the path a file stream was opened with, owned by the stream; null for a memory stream, a closed
  *  file or a bad handle. */
 KYREL_API const char* Kyrel_StreamGetFileName(int stream);
+
+/* ---------------------------------------------------------------------------------------------------------
+ * Files and folders. The library owns every open file until Kyrel_CloseFile, Kyrel_CloseAllFiles or
+ * Kyrel_DestroyAll. One file is open per file ID: opening a file whose ID is already open gives the open
+ * file's handle. The materials, meshes and backgrounds of a file ID are read once and kept until
+ * Kyrel_DestroyAll, so a file opened again after it was closed takes them as they were.
+ */
+
+/** Opens the effect file at `path`; the file stays open on disk, and emitters are read from it, until it is
+ *  closed.
+ *  @return a file handle (at least 1), or the handle of the open file with the same ID (the new one is
+ *  discarded); KYREL_RESULT_ERROR when the path cannot be opened, holds no effect file, or its header, index or
+ *  sections are damaged; KYREL_RESULT_UNSUPPORTED for a file of an editor version no longer accepted or without
+ *  a folder and emitter index. */
+KYREL_API int Kyrel_OpenFile(const char* path);
+
+/** Opens an effect file from a block of the host's memory, which must stay unchanged and in place while the
+ *  file is open. The block's length is not given, so the library reads as far as the file's own offsets and
+ *  counts take it: hand it only whole files you trust, and open other bytes through Kyrel_StreamOpenMemory and
+ *  Kyrel_OpenStream, which know where the bytes end.
+ *  @return as Kyrel_OpenFile; KYREL_RESULT_ERROR for null. */
+KYREL_API int Kyrel_OpenFileInMemory(const void* image);
+
+/** Opens the effect file held by a host stream, reading from the stream's position; the file's offsets count
+ *  from the stream's start. The file reads emitters from the stream while it is open and closes it (without
+ *  releasing it) when it is closed; a stream the host closes first leaves the file without one. A stream that
+ *  served another open file serves only the new one.
+ *  @return a file handle; KYREL_RESULT_ERROR for every other outcome (a bad stream handle, a refused file, a
+ *  file with the same ID already open), after which the stream is closed but stays registered. */
+KYREL_API int Kyrel_OpenStream(int stream);
+
+/** Closes a file and the stream it reads from (a host stream is closed and stays registered). Texts the file
+ *  handed out become invalid.
+ *  @return KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR when nothing is open under the handle. */
+KYREL_API int Kyrel_CloseFile(int file);
+
+/** Closes every open file. */
+KYREL_API void Kyrel_CloseAllFiles(void);
+
+/** @return the path of the file's current folder: "//" for the root, else "//" followed by each folder's name
+ *  and '/' from the root down. Owned by the file; valid until the next call for the file or its close. Null
+ *  for a bad handle. */
+KYREL_API const char* Kyrel_GetCurrentFolder(int file);
+
+/** Makes the folder at `path` the file's current folder. ".." goes up one folder (not above the root), "//"
+ *  goes to the root, the empty text stays.
+ *  @return KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR for a folder that does not exist (the current folder
+ *  stays) or a bad handle. */
+KYREL_API int Kyrel_SetCurrentFolder(int file, const char* path);
+
+/** Starts a search of the current folder's children, in file order, for folders, emitter entries or both (a
+ *  KYREL_SEARCH_* mode, or 0 for both) and fills `search` with the first one found.
+ *  @return its name (owned by the file, valid until it is closed), or null when there is none, for a mode out
+ *  of range (the record is left as it was) and for a bad handle. */
+KYREL_API const char* Kyrel_FindFirst(int file, KYREL_FIND_DATA* search, int mode);
+
+/** Carries a search on and fills `search` with the next child found.
+ *  @return its name, or null at the end, for a record this file did not start, and for a bad handle. */
+KYREL_API const char* Kyrel_FindNext(int file, KYREL_FIND_DATA* search);
+
+/** @return the last component of the path the file was opened under, owned by the file; the empty text for a
+ *  file opened from memory or a memory stream; null for a bad handle. */
+KYREL_API const char* Kyrel_GetFileName(int file);
+
+/** @return true when the file carries its textures and names no static atlas; false for a bad handle. */
+KYREL_API bool Kyrel_HasTextures(int file);
+
+/** @return the number of static atlases the file was built for; 0 for a bad handle. */
+KYREL_API int Kyrel_GetStaticAtlasCount(int file);
+
+/** Fills `out` with static atlas `index` (0 to Kyrel_GetStaticAtlasCount - 1) of the file.
+ *  @return KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR for an index out of range, a null record or a bad
+ *  handle (the record is left as it was). */
+KYREL_API int Kyrel_GetStaticAtlas(int file, int index, KYREL_STATIC_ATLAS* out);
+
+/* ---------------------------------------------------------------------------------------------------------
+ * Cameras and views
+ */
+
+/** Reads the library camera: position and direction as they were set (at load: type KYREL_CAMERA_FOLLOW,
+ *  position (0, 0, -1000), direction (0, 0, 1)).
+ *  @return its type, or KYREL_RESULT_ERROR for a null record. */
+KYREL_API int Kyrel_GetCamera(KYREL_CAMERA* out);
+
+/** Sets the library camera. Setting the camera it already is changes nothing.
+ *  @return KYREL_RESULT_SUCCESS; KYREL_RESULT_ERROR for a type out of range, a direction of length 0 where the
+ *  type uses it, or a null record (the camera stays). */
+KYREL_API int Kyrel_SetCamera(const KYREL_CAMERA* camera);
 
 #ifdef __cplusplus
 } /* extern "C" */

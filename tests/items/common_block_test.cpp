@@ -367,6 +367,35 @@ TEST(ItemBlocks, EveryCutEndsCleanly) {
     }
 }
 
+TEST(ItemValues, ClearingResetsTheStartValuesAndMostOfTheBackdrop) {
+    TestItem item;
+    Spoil(item);
+    item.icon_index = 3;
+    item.camera = 1;
+    item.camera_flag = false;
+    item.picture_frame = {1, 2, 3, 4};
+    item.background_rectangle = {};
+    item.background_rectangle.first_colour = 0x12;
+    item.background_rectangle.first_flag = true;
+    item.background_rectangle.first_int = 1;
+    item.background_rectangle.second_flag = false;
+    item.background_rectangle.third_colour = 5;
+    item.ClearValues();
+    EXPECT_EQ(item.icon_index, -1);
+    EXPECT_EQ(item.sorting_mode, 0);
+    EXPECT_EQ(item.start_position_3d, CPointVector3());
+    EXPECT_EQ(item.start_rotation_3d.w, 1.0f);
+    EXPECT_EQ(item.block_float_pair[1], 0.5f);
+    EXPECT_EQ(item.picture_frame.centre_y, 0);
+    EXPECT_EQ(item.camera, CItem2::kNoCamera);
+    EXPECT_TRUE(item.camera_flag);
+    EXPECT_FALSE(item.background_rectangle.first_flag);
+    EXPECT_EQ(item.background_rectangle.first_int, 20);
+    EXPECT_EQ(item.background_rectangle.third_colour, 0xFF333333u);
+    EXPECT_EQ(item.background_rectangle.first_colour, 0x12u) << "kept";
+    EXPECT_FALSE(item.background_rectangle.second_flag) << "kept";
+}
+
 TEST(ItemTimeline, MissingRateAndDurationBecomeThirtyAndTenSeconds) {
     TestItem item;
     item.timeline_start = 1.5;

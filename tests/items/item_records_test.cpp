@@ -81,6 +81,17 @@ TEST(LargestBox, PutsEachPairInOrderAndWidensItByTheMargin) {
     item_bytes::Read(written, again);
     EXPECT_EQ(again.min_x, -11.0f);
     EXPECT_EQ(again.max_z, -2.0f);
+
+    // A negative margin narrows the box; narrowed past nothing, a pair closes on its centre.
+    const Bytes narrowing = item_bytes::LargestBox(0.0f, 2.0f, -10.0f, 10.0f, 4.0f, 4.0f, -5.0f);
+    BBOX_MAX narrow;
+    item_bytes::Read(narrowing.bytes(), narrow);
+    EXPECT_EQ(narrow.min_x, 1.0f);
+    EXPECT_EQ(narrow.max_x, 1.0f);
+    EXPECT_EQ(narrow.min_y, -5.0f);
+    EXPECT_EQ(narrow.max_y, 5.0f);
+    EXPECT_EQ(narrow.min_z, 4.0f);
+    EXPECT_EQ(narrow.max_z, 4.0f);
 }
 
 }  // namespace

@@ -200,6 +200,10 @@ TEST_F(LevelsTest, TakingATemplateClearsItsLevelsAndKeepsItsCount) {
     EXPECT_EQ(FakeTemplate::alive, 1) << "one binder is left";
     own->references = 1;
     variant.SetSys(own);
+    own->levels.Add();
+    variant.SetSys(own);
+    EXPECT_EQ(own->levels.GetCount(), 0) << "taken again, it is kept and its levels cleared";
+    EXPECT_EQ(FakeTemplate::alive, 1);
 }
 
 TEST_F(LevelsTest, SortingOrdersByDistanceAndCanSkipEmptyLevels) {

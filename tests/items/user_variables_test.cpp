@@ -170,9 +170,11 @@ TEST(Variable, CopiesAreDeepAndCompareByTheirValuesAndCurves) {
     EXPECT_NE(copy.emitter_diagram.get(), source.emitter_diagram.get());
     EXPECT_EQ(copy, source);
 
+    copy.settings[0] = 7;
+    EXPECT_NE(copy, source) << "the emitter diagram's setting";
+    copy.settings[0] = 4;
     copy.settings[2] = 7;
-    EXPECT_NE(copy, source);
-    copy.settings[2] = 6;
+    EXPECT_EQ(copy, source) << "the setting of the absent life diagram";
     copy.emitter_diagram->AddPointInterval(50.0f, 1.0f, -1);
     EXPECT_NE(copy, source) << "the interval line counts";
     copy.emitter_diagram.reset();

@@ -1,0 +1,57 @@
+#include "bridge/bridge_file.h"
+
+#include "bridge/api_data.h"
+#include "foundation/result_codes.h"
+
+namespace Quenvaro {
+
+int CBridgeFile::OpenFile(const char* path, int* handle) {
+    auto stream = std::make_unique<CKyrelStreamFile>();
+    if (path == nullptr || !stream->Open(path, kStreamRead)) {
+        return kResultError;
+    }
+    return OpenStream(stream.release(), false, handle);
+}
+
+int CBridgeFile::OpenMemory(const void* address, int* handle) {
+    if (address == nullptr) {
+        return kResultError;
+    }
+    auto stream = std::make_unique<CKyrelStreamMemory>();
+    stream->Open(static_cast<const char*>(address), 0, kStreamRead);
+    return OpenStream(stream.release(), false, handle);
+}
+
+int CBridgeFile::OpenStream(CKyrelStream* stream, bool host_stream, int* handle) {
+    CAPIData& data = GetApiData();
+    auto file = std::make_unique<CKyrelFile>(data.GetQfxManager());
+    // The file owns a stream that is not the host's from here on, whatever the outcome.
+    const int opened = file->OpenStream(stream, host_stream);
+    if (opened != kResultSuccess) {
+        return opened;
+    }
+    const unsigned int id = file->GetID();
+    int existing = 0;
+    files_.ForEach([&](int slot, CKyrelFile& open) {
+        if (existing == 0 && open.GetID() == id) {
+            existing = slot;
+        }
+    });
+    if (existing != 0) {
+        return existing;
+    }
+    CKyrelFile& added = *file;
+    *handle = files_.Add(std::move(file));
+    data.GetBridgeCamera()->LoadCamerasFromFile(&added);
+    return kResultSuccess;
+}
+
+int CBridgeFile::CloseFile(int handle) {
+    return files_.Release(handle) ? kResultSuccess : kResultError;
+}
+
+void CBridgeFile::CloseAllFiles() {
+    files_.ReleaseAll();
+}
+
+}  // namespace Quenvaro

@@ -1,0 +1,71 @@
+// Opens arbitrary bytes as an effect file from a bounded memory stream, and walks every folder and entry of
+// whatever opens. Nothing may crash, hang, leak or allocate out of proportion to the input.
+
+#include <kyrel/kyrel.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Deeper trees than this are refused by the reader; the walk stops there too, and after this many folders.
+constexpr int kDeepestWalk = 300;
+constexpr int kMostFolders = 4096;
+
+void WalkFolder(int file, int depth, int& folders_left) {
+    if (depth > kDeepestWalk) {
+        return;
+    }
+    std::vector<std::string> folders;
+    KYREL_FIND_DATA search{};
+    for (const char* name = Kyrel_FindFirst(file, &search, KYREL_SEARCH_ALL); name != nullptr;
+         name = Kyrel_FindNext(file, &search)) {
+        if (search.type == KYREL_ENTRY_FOLDER) {
+            folders.emplace_back(name);
+        }
+    }
+    const char* here = Kyrel_GetCurrentFolder(file);
+    const std::string current = here ? here : "";
+    for (const std::string& folder : folders) {
+        if (--folders_left < 0) {
+            return;
+        }
+        if (Kyrel_SetCurrentFolder(file, folder.c_str()) != KYREL_RESULT_SUCCESS) {
+            continue;
+        }
+        // Only a step down is walked: a name that keeps or leaves the folder would walk in circles.
+        const char* there = Kyrel_GetCurrentFolder(file);
+        if (there != nullptr && std::string(there).size() > current.size()) {
+            WalkFolder(file, depth + 1, folders_left);
+        }
+        Kyrel_SetCurrentFolder(file, current.empty() ? "//" : current.c_str());
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // A memory stream of length 0 reads without bound, so the empty input has nothing to open.
+    if (size == 0 || size > UINT32_MAX) {
+        return 0;
+    }
+    const int stream =
+        Kyrel_StreamOpenMemory(const_cast<uint8_t*>(data), static_cast<uint32_t>(size), KYREL_STREAM_READ);
+    const int file = Kyrel_OpenStream(stream);
+    if (file >= 1) {
+        (void)Kyrel_GetFileName(file);
+        (void)Kyrel_HasTextures(file);
+        const int atlases = Kyrel_GetStaticAtlasCount(file);
+        for (int index = 0; index < atlases && index < 64; ++index) {
+            KYREL_STATIC_ATLAS atlas{};
+            Kyrel_GetStaticAtlas(file, index, &atlas);
+        }
+        int folders_left = kMostFolders;
+        WalkFolder(file, 0, folders_left);
+        Kyrel_CloseFile(file);
+    }
+    Kyrel_DestroyAll();
+    return 0;
+}
