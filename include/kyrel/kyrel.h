@@ -396,8 +396,8 @@ KYREL_API int Kyrel_StreamGetMode(int stream);
  *  or a file that could not be reopened in the new mode. */
 KYREL_API int Kyrel_StreamSetMode(int stream, int mode);
 
-/** @return the path a file stream was opened with, owned by the stream; null for a memory stream, a closed
- *  file or a bad handle. */
+/** @return the path a file stream was opened with, owned by the stream; null for a memory stream, a stream whose
+ *  file was closed or a bad handle. */
 KYREL_API const char* Kyrel_StreamGetFileName(int stream);
 
 /* ---------------------------------------------------------------------------------------------------------
