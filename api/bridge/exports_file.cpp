@@ -70,8 +70,8 @@ KYREL_API const char* Kyrel_GetCurrentFolder(int file) {
 KYREL_API int Kyrel_SetCurrentFolder(int file, const char* path) {
     return Guarded(kResultError, [&] {
         CKyrelFile* found = FindFile(file);
-        // A null path would select the root; the host names the root "//".
-        return found && path ? found->SetCurrentFolder(path) : kResultError;
+        // No path selects the root, as "//" does.
+        return found ? found->SetCurrentFolder(path) : kResultError;
     });
 }
 

@@ -161,6 +161,16 @@ void CKyrelFile::Clear() {
 }
 
 void CKyrelFile::DropSharedSections() {
+    if (served_ && cache_ != nullptr &&
+        (own_materials_ || own_meshes_ || own_background_pictures_ || own_background_meshes_)) {
+        auto sections = std::make_unique<QFX_MANAGER>(QFX_MANAGER::kNoFileId);
+        sections->materials = std::move(own_materials_);
+        sections->meshes = std::move(own_meshes_);
+        sections->background_pictures = std::move(own_background_pictures_);
+        sections->background_meshes = std::move(own_background_meshes_);
+        cache_->KeepAside(std::move(sections));
+    }
+    served_ = false;
     materials_ = nullptr;
     meshes_ = nullptr;
     background_pictures_ = nullptr;
@@ -181,6 +191,7 @@ int CKyrelFile::SetCurrentFolder(const char* path) {
 }
 
 RecordLoadContext CKyrelFile::GetRecordLoadContext() {
+    served_ = true;
     RecordLoadContext context;
     context.materials = materials_;
     context.shader_library = shader_library_;

@@ -103,7 +103,8 @@ public:
     CPictureManager* GetBackgroundPictures() const { return background_pictures_; }
     CMeshManager* GetBackgroundMeshes() const { return background_meshes_; }
     CPictureManager& GetSecondPictures() { return second_pictures_; }
-    /// What the readers of this file's item records link to.
+    /// What the readers of this file's item records link to. What they make may outlive the file, so from
+    /// now on the sections it read only in part are kept until everything is released, as the shared ones.
     RecordLoadContext GetRecordLoadContext();
     /// The physics pairs, and where the file's camera records lie.
     const CPhysicFileData& GetPhysicData() const { return physics_; }
@@ -153,7 +154,10 @@ private:
     CPictureManager second_pictures_;
     CMeshManager* background_meshes_ = nullptr;
 
-    // Sections this file read but did not read whole: never handed to another file.
+    // Sections this file read but did not read whole: never handed to another file. Once item records have
+    // been read against them (the record load context was handed out), they go to the cache at the close,
+    // since what those records made keeps looking into them.
+    bool served_ = false;
     std::unique_ptr<CMaterialManager> own_materials_;
     std::unique_ptr<CMeshManager> own_meshes_;
     std::unique_ptr<CPictureManager> own_background_pictures_;

@@ -57,9 +57,10 @@ void EmitterAT::SerializeEntry(CKyrelStream& stream, EmAT* index, int depth) {
     uint32_t marker = kEntryMarker;
     stream.Transfer(name, marker);
     if (!storing && marker != kEntryMarker) {
-        // The oldest layout: the word was the record offset, and the entry ends here.
+        // The oldest layout: the word was the record offset, and the entry ends here. It is held as the
+        // current layout, so that writing it back gives a record that reads the same.
         offset = marker;
-        version = 0;
+        version = kCurrentVersion;
         return;
     }
     stream.Transfer(version, kind, offset);

@@ -1,6 +1,7 @@
 #include "effect/emitter_template.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace Quenvaro {
 
@@ -218,7 +219,29 @@ CParticlesLib* CParticleSystemLib::GetParticlesID(uint32_t type_id) {
     return index < 0 ? nullptr : particle_types[static_cast<size_t>(index)].get();
 }
 
+CParticleSystemLib::IdIndexScope::IdIndexScope(CParticleSystemLib& owner) : owner_(owner) {
+    if (owner_.id_index_ != nullptr) {
+        return;
+    }
+    index_.reserve(owner_.particle_types.size());
+    for (size_t i = 0; i < owner_.particle_types.size(); ++i) {
+        index_.emplace(owner_.particle_types[i]->id, static_cast<int>(i));
+    }
+    owner_.id_index_ = &index_;
+    installed_ = true;
+}
+
+CParticleSystemLib::IdIndexScope::~IdIndexScope() {
+    if (installed_) {
+        owner_.id_index_ = nullptr;
+    }
+}
+
 int CParticleSystemLib::GetParticlesIndexID(uint32_t type_id) const {
+    if (id_index_ != nullptr) {
+        const auto found = id_index_->find(type_id);
+        return found != id_index_->end() ? found->second : -1;
+    }
     for (size_t i = 0; i < particle_types.size(); ++i) {
         if (particle_types[i]->id == type_id) {
             return static_cast<int>(i);
@@ -240,11 +263,20 @@ bool CParticleSystemLib::Is3d(bool marked) {
     if (target_exclusion && marked) {
         return true;
     }
+    // Only a type with a 3-D shape of its own can give its children a 3-D birth; most templates have none, and
+    // then no parent needs looking up.
+    const auto own_shape_3d = [](const CParticlesLib& type) {
+        const CEmiterTypeLib* own = type.shape_holder ? type.shape_holder->GetCurrent() : nullptr;
+        return own != nullptr && own->Is3d();
+    };
+    if (std::none_of(particle_types.begin(), particle_types.end(),
+                     [&](const std::unique_ptr<CParticlesLib>& type) { return own_shape_3d(*type); })) {
+        return false;
+    }
+    const IdIndexScope index(*this);
     for (const std::unique_ptr<CParticlesLib>& type : particle_types) {
-        CParticlesLib* parent = type->GetParentParticles();
-        const CEmiterTypeLib* parent_shape =
-            parent != nullptr && parent->shape_holder ? parent->shape_holder->GetCurrent() : nullptr;
-        if (parent_shape != nullptr && parent_shape->Is3d()) {
+        const CParticlesLib* parent = type->GetParentParticles();
+        if (parent != nullptr && own_shape_3d(*parent)) {
             return true;
         }
     }
@@ -287,8 +319,26 @@ void CParticleSystemLib::RestoreParticlesAfterChooseAlone() {
 void CParticleSystemLib::AntiErrorMoveParticles() {
     const size_t count = particle_types.size();
     std::vector<CParticlesLib*> parents(count, nullptr);
+    {
+        const IdIndexScope index(*this);
+        for (size_t i = 0; i < count; ++i) {
+            parents[i] = particle_types[i]->GetParentParticles();
+        }
+    }
+    // Each type's children in array order, so that placing a subtree never searches the whole array.
+    std::unordered_map<const CParticlesLib*, size_t> index_of;
+    index_of.reserve(count);
     for (size_t i = 0; i < count; ++i) {
-        parents[i] = particle_types[i]->GetParentParticles();
+        index_of.emplace(particle_types[i].get(), i);
+    }
+    std::vector<std::vector<size_t>> children(count);
+    for (size_t i = 0; i < count; ++i) {
+        // A parent outside the array (a type shown alone keeps its parent aside) leaves the type to the pass
+        // over the unreached ones.
+        const auto parent = parents[i] != nullptr ? index_of.find(parents[i]) : index_of.end();
+        if (parent != index_of.end()) {
+            children[parent->second].push_back(i);
+        }
     }
     std::vector<bool> placed(count, false);
     std::vector<size_t> order;
@@ -305,9 +355,9 @@ void CParticleSystemLib::AntiErrorMoveParticles() {
             }
             placed[at] = true;
             order.push_back(at);
-            for (size_t child = count; child-- > 0;) {
-                if (!placed[child] && parents[child] == particle_types[at].get()) {
-                    pending.push_back(child);
+            for (auto child = children[at].rbegin(); child != children[at].rend(); ++child) {
+                if (!placed[*child]) {
+                    pending.push_back(*child);
                 }
             }
         }
@@ -335,13 +385,16 @@ void CParticleSystemLib::BreakParentLoops() {
     const size_t count = particle_types.size();
     // 0 not yet walked, 1 on the chain being walked, 2 known to reach a root.
     std::vector<int> state(count, 0);
+    // Cutting a loop changes a parent ID, never an ID, so the table of IDs holds throughout.
+    const IdIndexScope index(*this);
+    std::unordered_map<const CParticlesLib*, size_t> indices;
+    indices.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        indices.emplace(particle_types[i].get(), i);
+    }
     const auto index_of = [&](const CParticlesLib* type) -> size_t {
-        for (size_t i = 0; i < count; ++i) {
-            if (particle_types[i].get() == type) {
-                return i;
-            }
-        }
-        return count;
+        const auto found = indices.find(type);
+        return found != indices.end() ? found->second : count;
     };
     for (size_t start = 0; start < count; ++start) {
         std::vector<size_t> chain;
@@ -365,6 +418,7 @@ void CParticleSystemLib::BreakParentLoops() {
 }
 
 void CParticleSystemLib::RefreshConstants(bool has_parent_emitter, bool parent_is_3d) {
+    const IdIndexScope index(*this);
     flat_in_3d = false;
     if (has_parent_emitter) {
         drawn_in_3d = parent_is_3d;

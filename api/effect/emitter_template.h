@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "animation/curve_kinds.h"
@@ -199,6 +200,25 @@ public:
 private:
     void ReadRecord(CKyrelStream& stream, bool skip_bodies);
     void ReadParticleTypes(CKyrelStream& stream, bool skip_bodies);
+
+    /// While the walks over every type run (loop cutting, reordering, a binding's flags), no type changes its
+    /// ID, so they look parents up in a table built once instead of searching the array per type; a template
+    /// of many types whose parents name no type then costs a pass per walk, not a search per lookup.
+    class IdIndexScope {
+    public:
+        explicit IdIndexScope(CParticleSystemLib& owner);
+        IdIndexScope(const IdIndexScope&) = delete;
+        IdIndexScope& operator=(const IdIndexScope&) = delete;
+        ~IdIndexScope();
+
+    private:
+        CParticleSystemLib& owner_;
+        std::unordered_map<uint32_t, int> index_;
+        bool installed_ = false;
+    };
+
+    /// The first index of each type ID, while an `IdIndexScope` is open.
+    const std::unordered_map<uint32_t, int>* id_index_ = nullptr;
 
     // The types kept aside while one is shown alone, and where the one shown came from.
     std::vector<std::unique_ptr<CParticlesLib>> chosen_aside_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "effect/emitter_template.h"
 #include "materials/material.h"
@@ -252,7 +253,7 @@ int CParticlesLib::GetChildrenCount() {
     }
     int count = 0;
     for (const std::unique_ptr<CParticlesLib>& type : owner_->particle_types) {
-        if (type->GetParentParticles() == this) {
+        if (type->parent_id == id && type->GetParentParticles() == this) {
             ++count;
         }
     }
@@ -295,7 +296,7 @@ int CParticlesLib::GetChildrenForCreationCount() {
     }
     int count = 0;
     for (const std::unique_ptr<CParticlesLib>& type : owner_->particle_types) {
-        if (type->born_from_parent && type->GetParentParticles() == this) {
+        if (type->born_from_parent && type->parent_id == id && type->GetParentParticles() == this) {
             ++count;
         }
     }
@@ -323,7 +324,7 @@ void CParticlesLib::CreateChildrenForCreation() {
     if (owner_ != nullptr) {
         for (int i = 0; i < owner_->GetParticlesCount(); ++i) {
             CParticlesLib* child = owner_->particle_types[static_cast<size_t>(i)].get();
-            if (!child->born_from_parent || child->GetParentParticles() != this) {
+            if (!child->born_from_parent || child->parent_id != id || child->GetParentParticles() != this) {
                 continue;
             }
             CParamMinMax& curve = child->number;
@@ -344,22 +345,27 @@ bool CParticlesLib::HasChildrenAttachedTrail() {
     if (owner_ == nullptr) {
         return false;
     }
-    // The search goes down the tree from this type, never deeper than there are types.
-    std::vector<CParticlesLib*> level{this};
+    // The search goes down the tree from this type, one generation at a time and never deeper than there are
+    // types. A type is only looked up when its parent ID names a type of the generation, so that types whose
+    // parents name no type cost nothing.
+    std::unordered_set<const CParticlesLib*> level{this};
+    std::unordered_set<uint32_t> level_ids{id};
     for (int depth = 0; depth < owner_->GetParticlesCount() && !level.empty(); ++depth) {
-        std::vector<CParticlesLib*> next;
+        std::unordered_set<const CParticlesLib*> next;
+        std::unordered_set<uint32_t> next_ids;
         for (const std::unique_ptr<CParticlesLib>& type : owner_->particle_types) {
-            CParticlesLib* parent = type->GetParentParticles();
-            if (parent == nullptr || !type->has_parent ||
-                std::find(level.begin(), level.end(), parent) == level.end()) {
+            if (!type->has_parent || type->parent_id == 0 || level_ids.count(type->parent_id) == 0 ||
+                level.count(type->GetParentParticles()) == 0) {
                 continue;
             }
             if (type->type_mode == kModeTrail) {
                 return true;
             }
-            next.push_back(type.get());
+            next.insert(type.get());
+            next_ids.insert(type->id);
         }
         level = std::move(next);
+        level_ids = std::move(next_ids);
     }
     return false;
 }
@@ -386,7 +392,10 @@ bool CParticlesLib::Is3d() {
 }
 
 void CParticlesLib::CalculateMeshCount() {
-    mesh_count = type_mode < kModeBeam && owner_ != nullptr && owner_->Is3d(false) ? meshes.GetCount() : 0;
+    // The template's answer costs a walk over its types; a type without meshes needs none.
+    mesh_count = type_mode < kModeBeam && meshes.GetCount() > 0 && owner_ != nullptr && owner_->Is3d(false)
+                     ? meshes.GetCount()
+                     : 0;
 }
 
 bool CParticlesLib::IsOrientationDirectionCondition() const {
@@ -551,7 +560,7 @@ void CParticlesLib::RefreshConstants() {
     }
     for (int i = 0; i < owner_->GetParticlesCount(); ++i) {
         CParticlesLib* child = owner_->particle_types[static_cast<size_t>(i)].get();
-        if (child->GetParentParticles() == this && child->has_parent &&
+        if (child->parent_id == id && child->has_parent && child->GetParentParticles() == this &&
             (child->type_mode == kModeTrail || child->HasChildrenAttachedTrail())) {
             attached_trail_children.push_back(i);
         }

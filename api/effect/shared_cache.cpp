@@ -16,8 +16,16 @@ QFX_MANAGER* CQfxManager::AddFile(unsigned int id) {
     return records_.back().get();
 }
 
+void CQfxManager::KeepAside(std::unique_ptr<QFX_MANAGER> sections) {
+    if (sections != nullptr) {
+        sections->file_id = QFX_MANAGER::kNoFileId;
+        kept_aside_.push_back(std::move(sections));
+    }
+}
+
 void CQfxManager::Clear() {
     records_.clear();
+    kept_aside_.clear();
 }
 
 }  // namespace Quenvaro

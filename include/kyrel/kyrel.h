@@ -444,7 +444,7 @@ KYREL_API void Kyrel_CloseAllFiles(void);
 KYREL_API const char* Kyrel_GetCurrentFolder(int file);
 
 /** Makes the folder at `path` the file's current folder. ".." goes up one folder (not above the root), "//"
- *  goes to the root, the empty text stays.
+ *  and a null path go to the root, the empty text stays.
  *  @return KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR for a folder that does not exist (the current folder
  *  stays) or a bad handle. */
 KYREL_API int Kyrel_SetCurrentFolder(int file, const char* path);

@@ -276,6 +276,15 @@ TEST(CKyrelFile, ASectionCutShortIsNeverHandedOn) {
     EXPECT_NE(second.GetBackgroundPictures(), first.GetBackgroundPictures());
     EXPECT_EQ(entry->background_pictures.get(), second.GetBackgroundPictures());
     EXPECT_EQ(second.GetMeshes(), first.GetMeshes());
+
+    // What is loaded from the first file keeps looking into what it read after it has closed.
+    const RecordLoadContext loading = first.GetRecordLoadContext();
+    ASSERT_NE(loading.meshes, nullptr);
+    const CPictureManager* kept = first.GetBackgroundPictures();
+    const int kept_lists = kept->GetCount();
+    first.Clear();
+    EXPECT_EQ(kept->GetCount(), kept_lists);
+    EXPECT_EQ(cache.FindFile(6), entry);
 }
 
 TEST(CKyrelFile, BackgroundAndSecondPictureListsOfState0AreDropped) {

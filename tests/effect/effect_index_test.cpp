@@ -273,7 +273,7 @@ TEST(EmAT, OldLayoutsStillRead) {
     ASSERT_NE(old, nullptr);
     EXPECT_EQ(old->offset, 1234u);
     EXPECT_EQ(old->kind, 1);
-    EXPECT_EQ(old->version, 0);
+    EXPECT_EQ(old->version, 2);
     EXPECT_EQ(index.GetAT("v1")->kind, 4);
     EXPECT_EQ(index.GetAT("v1")->version, 2);
     auto* folder = static_cast<FolderAT*>(index.GetChild(2));
@@ -282,6 +282,21 @@ TEST(EmAT, OldLayoutsStillRead) {
     EXPECT_TRUE(folder->second_flag);
     EXPECT_EQ(folder->camera_id, 5u);
     EXPECT_EQ(folder->folder_version, 1u);
+
+    // Written back, the old records come out in the current layout and read as they did.
+    CKyrelStreamMemory out;
+    out.Open(nullptr, 0, kStreamWrite);
+    index.Serialize(out, nullptr);
+    const std::vector<uint8_t> written(out.GetBuffer(), out.GetBuffer() + out.GetLength());
+    ReadIndex again;
+    Read(again, written);
+    EXPECT_FALSE(again.damaged);
+    EXPECT_EQ(again.position, written.size());
+    ASSERT_NE(again.index.GetAT("old"), nullptr);
+    EXPECT_EQ(again.index.GetAT("old")->offset, 1234u);
+    EXPECT_EQ(again.index.GetAT("v1")->kind, 4);
+    ASSERT_EQ(again.index.GetChildCount(), 3);
+    EXPECT_EQ(static_cast<FolderAT*>(again.index.GetChild(2))->camera_id, 5u);
 }
 
 TEST(EmAT, AttachedEntriesAreFullEntries) {

@@ -365,6 +365,34 @@ TEST(EmitterTemplateRecord, AbsurdTypeCountsAndTruncationsEndCleanly) {
     }
 }
 
+// Every type looks its parent up by ID, and a parent ID that names no type is never found; a template of many
+// such types must still read and bind in a pass per walk, not a search of every type per lookup (which made a
+// few thousand of them take minutes). Their order and their missing parents stay as stored.
+TEST(EmitterTemplateRecord, ManyTypesWithoutTheirParentsReadAndBindInTime) {
+    constexpr int kTypes = 1500;
+    constexpr uint32_t kNoSuchType = 999999;
+    TemplateRecord item = TemplateRecord::Fountain(1, "many");
+    item.types.clear();
+    for (int i = 0; i < kTypes; ++i) {
+        ParticleTypeRecord type = ParticleTypeRecord::Spray(static_cast<uint32_t>(i + 1), "s");
+        // Every third type names a parent that is not there; the others are children of the type before them.
+        type.parent_id = i % 3 == 0 ? kNoSuchType : static_cast<uint32_t>(i);
+        item.types.push_back(std::move(type));
+    }
+    const std::vector<uint8_t> bytes = Written([&](ByteWriter& out) { WriteTemplate(out, item); });
+    ReadTemplate read(bytes);
+    EXPECT_FALSE(read.end.damaged);
+    EXPECT_EQ(read.end.position, bytes.size());
+    ASSERT_EQ(read.item.GetParticlesCount(), kTypes);
+    read.item.RefreshConstants(false, false);
+    for (int i = 0; i < kTypes; ++i) {
+        CParticlesLib* type = read.item.GetParticles(i);
+        ASSERT_EQ(type->id, static_cast<uint32_t>(i + 1));
+        EXPECT_EQ(type->GetParentParticles() != nullptr, i % 3 != 0);
+        EXPECT_EQ(type->GetChildrenCount(), i % 3 != 2 ? 1 : 0);
+    }
+}
+
 // A level variant's own template holds templates of its own: records nested deeper than any effect damage the
 // stream instead of exhausting the stack.
 TEST(EmitterTemplateRecord, TemplatesOfLevelVariantsNestBoundedly) {

@@ -205,7 +205,10 @@ TEST_F(HostFiles, FoldersAndSearches) {
     EXPECT_EQ(Kyrel_SetCurrentFolder(file, ".."), KYREL_RESULT_SUCCESS);
     EXPECT_EQ(Kyrel_SetCurrentFolder(file, "//"), KYREL_RESULT_SUCCESS);
     EXPECT_EQ(Kyrel_SetCurrentFolder(file, ".."), KYREL_RESULT_ERROR);
-    EXPECT_EQ(Kyrel_SetCurrentFolder(file, nullptr), KYREL_RESULT_ERROR);
+    // No path at all selects the root, from anywhere.
+    ASSERT_EQ(Kyrel_SetCurrentFolder(file, "A/B"), KYREL_RESULT_SUCCESS);
+    EXPECT_EQ(Kyrel_SetCurrentFolder(file, nullptr), KYREL_RESULT_SUCCESS);
+    EXPECT_STREQ(Kyrel_GetCurrentFolder(file), "//");
 
     KYREL_FIND_DATA search{};
     EXPECT_EQ(Kyrel_FindFirst(file, &search, 4), nullptr);
