@@ -5,7 +5,7 @@
 #include "bridge/api_data.h"
 #include "bridge/export_guard.h"
 #include "foundation/result_codes.h"
-#include "render/library_camera.h"
+#include "emitter/library_camera.h"
 
 using namespace Quenvaro;
 

@@ -1,4 +1,4 @@
-#include "render/library_camera.h"
+#include "emitter/library_camera.h"
 
 #include <gtest/gtest.h>
 
