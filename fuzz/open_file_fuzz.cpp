@@ -1,5 +1,6 @@
-// Opens arbitrary bytes as an effect file from a bounded memory stream, and walks every folder and entry of
-// whatever opens. Nothing may crash, hang, leak or allocate out of proportion to the input.
+// Opens arbitrary bytes as an effect file from a bounded memory stream, walks every folder and entry of
+// whatever opens, and reads the item record of every entry. Nothing may crash, hang, leak or allocate out of
+// proportion to the input.
 
 #include <kyrel/kyrel.h>
 
@@ -8,7 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "effect/effect_file.h"
+#include "effect/emitter_template.h"
+#include "effect/folder.h"
+#include "effect/record_load_context.h"
+#include "effect/record_stream.h"
+#include "effect/shared_cache.h"
+#include "foundation/result_codes.h"
+
 namespace {
+
+// Item records read per input at the most: an index may list one record many times.
+constexpr int kMostRecords = 256;
 
 // Deeper trees than this are refused by the reader; the walk stops there too, and after this many folders.
 constexpr int kDeepestWalk = 300;
@@ -44,6 +56,47 @@ void WalkFolder(int file, int depth, int& folders_left) {
     }
 }
 
+// Reads the record an entry points at as its kind says, then those of its children and attached entries.
+void ReadRecords(Quenvaro::CKyrelFile& file, const Quenvaro::EmitterAT& entry, int& records_left) {
+    using namespace Quenvaro;
+    if (--records_left < 0 || file.GetStream() == nullptr) {
+        return;
+    }
+    CRecordStream stream(*file.GetStream(), entry.offset);
+    if (entry.IsFolder()) {
+        CFolder folder;
+        folder.Serialize(stream, false);
+        for (const auto& child : static_cast<const FolderAT&>(entry).children) {
+            ReadRecords(file, *child, records_left);
+        }
+    } else if (entry.kind == kEntryTemplate) {
+        CParticleSystemLib item;
+        item.Serialize(stream, false);
+        if (!stream.IsDamaged()) {
+            item.RefreshConstants(false, false);
+        }
+    }
+    for (const auto& attached : entry.attached) {
+        ReadRecords(file, *attached, records_left);
+    }
+}
+
+// The library's own reading of every entry, below the interface, which loads nothing until an emitter asks.
+void ReadEveryEntry(const uint8_t* data, size_t size) {
+    using namespace Quenvaro;
+    CQfxManager cache;
+    CKyrelStreamMemory stream;
+    stream.Open(reinterpret_cast<const char*>(data), static_cast<uint32_t>(size), kStreamRead);
+    CKyrelFile file(&cache);
+    if (file.OpenStream(&stream, true) != kResultSuccess) {
+        return;
+    }
+    const RecordLoadContext context = file.GetRecordLoadContext();
+    const ScopedRecordLoadContext installed(context);
+    int records_left = kMostRecords;
+    ReadRecords(file, file.GetIndex(), records_left);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -65,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int folders_left = kMostFolders;
         WalkFolder(file, 0, folders_left);
         Kyrel_CloseFile(file);
+        ReadEveryEntry(data, size);
     }
     Kyrel_DestroyAll();
     return 0;

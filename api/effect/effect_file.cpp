@@ -3,6 +3,7 @@
 #include "effect/level_templates.h"
 #include "effect/record_stream.h"
 #include "foundation/result_codes.h"
+#include "materials/material.h"
 #include "materials/material_part_makers.h"
 #include "materials/track_material.h"
 
@@ -241,7 +242,11 @@ bool CKyrelFile::ReadSections(bool with_physics_and_cameras) {
     if (fresh_materials) {
         // Passes are built once the shader library is there to tell which of them are post-effects.
         for (int i = 0; i < materials_->GetCount(); ++i) {
-            materials_->GetAt(i)->timeline.DetectFirstMultitextureAndTextureCoordIndexed(shader_library_.get());
+            CMaterial& material = *materials_->GetAt(i);
+            material.timeline.DetectFirstMultitextureAndTextureCoordIndexed(shader_library_.get());
+            for (int layer = 0; layer < material.GetLayerCount(); ++layer) {
+                material.GetLayer(layer)->Compilation(&material);
+            }
         }
     }
     if (!ReadShared(header_.background_pictures_offset, shared, &QFX_MANAGER::background_pictures,

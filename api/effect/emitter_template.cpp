@@ -256,6 +256,9 @@ bool CParticleSystemLib::HasChildrenParticles() const {
 }
 
 bool CParticleSystemLib::Is3d(bool marked) {
+    if (!marked && own_3d_answer_ != kOwn3dUnknown) {
+        return own_3d_answer_ != 0;
+    }
     const CEmiterTypeLib* shape = shape_holder ? shape_holder->GetCurrent() : nullptr;
     if (shape != nullptr && shape->Is3d()) {
         return true;
@@ -417,6 +420,59 @@ void CParticleSystemLib::BreakParentLoops() {
     }
 }
 
+std::vector<int> CParticleSystemLib::AttachedParentIndices() {
+    const size_t count = particle_types.size();
+    std::unordered_map<const CParticlesLib*, int> index_of;
+    index_of.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        index_of.emplace(particle_types[i].get(), static_cast<int>(i));
+    }
+    const IdIndexScope index(*this);
+    std::vector<int> parents(count, -1);
+    for (size_t i = 0; i < count; ++i) {
+        CParticlesLib& type = *particle_types[i];
+        if (!type.has_parent) {
+            continue;
+        }
+        const CParticlesLib* parent = type.GetParentParticles();
+        const auto found = parent != nullptr ? index_of.find(parent) : index_of.end();
+        if (found != index_of.end()) {
+            parents[i] = found->second;
+        }
+    }
+    return parents;
+}
+
+std::vector<bool> CParticleSystemLib::GetAttachedTrailBelow() {
+    const std::vector<int> parents = AttachedParentIndices();
+    std::vector<bool> below(particle_types.size(), false);
+    // From every attached trail up its chain of attached parents; a type already marked has had its chain
+    // marked, so each type is visited once, loops included.
+    for (size_t i = 0; i < particle_types.size(); ++i) {
+        if (particle_types[i]->type_mode != CParticlesLib::kModeTrail) {
+            continue;
+        }
+        for (int parent = parents[i]; parent >= 0 && !below[static_cast<size_t>(parent)];
+             parent = parents[static_cast<size_t>(parent)]) {
+            below[static_cast<size_t>(parent)] = true;
+        }
+    }
+    return below;
+}
+
+std::vector<std::vector<int>> CParticleSystemLib::GetAttachedTrailChildren() {
+    const std::vector<int> parents = AttachedParentIndices();
+    const std::vector<bool> below = GetAttachedTrailBelow();
+    std::vector<std::vector<int>> children(particle_types.size());
+    for (size_t i = 0; i < particle_types.size(); ++i) {
+        const int parent = parents[i];
+        if (parent >= 0 && (particle_types[i]->type_mode == CParticlesLib::kModeTrail || below[i])) {
+            children[static_cast<size_t>(parent)].push_back(static_cast<int>(i));
+        }
+    }
+    return children;
+}
+
 void CParticleSystemLib::RefreshConstants(bool has_parent_emitter, bool parent_is_3d) {
     const IdIndexScope index(*this);
     flat_in_3d = false;
@@ -436,8 +492,20 @@ void CParticleSystemLib::RefreshConstants(bool has_parent_emitter, bool parent_i
         drawn_in_3d = true;
         flat_in_3d = true;
     }
-    for (const std::unique_ptr<CParticlesLib>& type : particle_types) {
-        type->RefreshConstants();
+    struct Own3dAnswer {
+        explicit Own3dAnswer(CParticleSystemLib& owner) : owner_(owner) {
+            owner_.own_3d_answer_ = owner_.Is3d(false) ? 1 : 0;
+        }
+        Own3dAnswer(const Own3dAnswer&) = delete;
+        Own3dAnswer& operator=(const Own3dAnswer&) = delete;
+        ~Own3dAnswer() { owner_.own_3d_answer_ = kOwn3dUnknown; }
+        CParticleSystemLib& owner_;
+    };
+    const Own3dAnswer own_3d(*this);
+    std::vector<std::vector<int>> attached_trails = GetAttachedTrailChildren();
+    for (size_t i = 0; i < particle_types.size(); ++i) {
+        particle_types[i]->RefreshFlags();
+        particle_types[i]->attached_trail_children = std::move(attached_trails[i]);
     }
 }
 

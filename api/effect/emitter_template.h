@@ -115,6 +115,11 @@ public:
     void AntiErrorMoveParticles();
     /// Cuts every parent chain that loops: the type whose parent closes a loop gets no parent.
     void BreakParentLoops();
+    /// Who has an attached trail below it: per type, whether a child attached to it is a trail or has such a
+    /// child itself, at any depth. Worked out in one pass over the types, from the trails up.
+    std::vector<bool> GetAttachedTrailBelow();
+    /// Per type, in array order, the indices of its attached children that are trails or lead to one.
+    std::vector<std::vector<int>> GetAttachedTrailChildren();
     /// The flags of a binding: drawn in 3-D, flat in a 3-D scene, and the types' derived flags.
     /// `has_parent_emitter` and `parent_is_3d` describe the emitter bound to.
     void RefreshConstants(bool has_parent_emitter, bool parent_is_3d);
@@ -219,6 +224,14 @@ private:
 
     /// The first index of each type ID, while an `IdIndexScope` is open.
     const std::unordered_map<uint32_t, int>* id_index_ = nullptr;
+
+    /// Each type's parent as an index, for types attached to it; -1 for the others.
+    std::vector<int> AttachedParentIndices();
+
+    /// The answer of `Is3d(false)` while a binding's flags are worked out: every type asks, and nothing that
+    /// decides it changes meanwhile.
+    int own_3d_answer_ = kOwn3dUnknown;
+    static constexpr int kOwn3dUnknown = -1;
 
     // The types kept aside while one is shown alone, and where the one shown came from.
     std::vector<std::unique_ptr<CParticlesLib>> chosen_aside_;

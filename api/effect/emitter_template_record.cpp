@@ -229,13 +229,19 @@ void CParticleSystemLib::ReadParticleTypes(CKyrelStream& stream, bool skip_bodie
     }
     int32_t count = 0;
     stream >> count;
-    // The smallest particle type record: an old header of one word and the fields every version stores.
-    constexpr uint64_t kSmallestTypeRecord = 64;
-    if (!stream.CanHold(count, kSmallestTypeRecord)) {
-        return;
-    }
+    // Below what the smallest particle type record takes: the oldest header, its fixed fields, every curve in
+    // its oldest empty form and an empty shape holder come to about 290 bytes.
+    constexpr uint64_t kSmallestTypeRecord = 256;
+    // A type in memory is a hundred times its smallest record, so the count is checked against what remains
+    // before each type: a stream that runs dry stops the reading instead of making default types from nothing.
     for (int32_t i = 0; i < count && !stream.IsDamaged(); ++i) {
+        if (!stream.CanHold(count - i, kSmallestTypeRecord)) {
+            break;
+        }
         AddParticles(-1)->Serialize(stream, false, false);
+    }
+    if (count < 0) {
+        stream.MarkDamaged();
     }
     // Even the types of a damaged record must not send a walk up their parents round in circles.
     BreakParentLoops();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 #include "effect/emitter_template.h"
 #include "materials/material.h"
@@ -342,32 +341,18 @@ void CParticlesLib::CreateChildrenForCreation() {
 }
 
 bool CParticlesLib::HasChildrenAttachedTrail() {
+    const int own = IndexInOwner();
+    return own >= 0 && owner_->GetAttachedTrailBelow()[static_cast<size_t>(own)];
+}
+
+int CParticlesLib::IndexInOwner() const {
     if (owner_ == nullptr) {
-        return false;
+        return -1;
     }
-    // The search goes down the tree from this type, one generation at a time and never deeper than there are
-    // types. A type is only looked up when its parent ID names a type of the generation, so that types whose
-    // parents name no type cost nothing.
-    std::unordered_set<const CParticlesLib*> level{this};
-    std::unordered_set<uint32_t> level_ids{id};
-    for (int depth = 0; depth < owner_->GetParticlesCount() && !level.empty(); ++depth) {
-        std::unordered_set<const CParticlesLib*> next;
-        std::unordered_set<uint32_t> next_ids;
-        for (const std::unique_ptr<CParticlesLib>& type : owner_->particle_types) {
-            if (!type->has_parent || type->parent_id == 0 || level_ids.count(type->parent_id) == 0 ||
-                level.count(type->GetParentParticles()) == 0) {
-                continue;
-            }
-            if (type->type_mode == kModeTrail) {
-                return true;
-            }
-            next.insert(type.get());
-            next_ids.insert(type->id);
-        }
-        level = std::move(next);
-        level_ids = std::move(next_ids);
-    }
-    return false;
+    const auto& types = owner_->particle_types;
+    const auto own = std::find_if(types.begin(), types.end(),
+                                  [this](const std::unique_ptr<CParticlesLib>& type) { return type.get() == this; });
+    return own != types.end() ? static_cast<int>(own - types.begin()) : -1;
 }
 
 bool CParticlesLib::IsIntoManager() const {
@@ -522,7 +507,15 @@ void CParticlesLib::CreateFromMesh(const CMeshListLib& mesh_list, const CMateria
 }
 
 void CParticlesLib::RefreshConstants() {
+    RefreshFlags();
     attached_trail_children.clear();
+    const int own = IndexInOwner();
+    if (own >= 0) {
+        attached_trail_children = std::move(owner_->GetAttachedTrailChildren()[static_cast<size_t>(own)]);
+    }
+}
+
+void CParticlesLib::RefreshFlags() {
     flags = ParticleTypeFlags{};
     if (type_mode == kModeParticles || type_mode == kModePath) {
         if (IsAlignToMotionEnabled()) {
@@ -554,16 +547,6 @@ void CParticlesLib::RefreshConstants() {
             flags.flat_aligned = true;
         }
         flags.mesh_aligned = flags.drawn_as_mesh;
-    }
-    if (owner_ == nullptr) {
-        return;
-    }
-    for (int i = 0; i < owner_->GetParticlesCount(); ++i) {
-        CParticlesLib* child = owner_->particle_types[static_cast<size_t>(i)].get();
-        if (child->parent_id == id && child->has_parent && child->GetParentParticles() == this &&
-            (child->type_mode == kModeTrail || child->HasChildrenAttachedTrail())) {
-            attached_trail_children.push_back(i);
-        }
     }
 }
 

@@ -205,8 +205,10 @@ public:
     /// Switches the motion and over-life curves off and takes a copy of the mesh list and material.
     void CreateFromMesh(const CMeshListLib& mesh_list, const CMaterial& model_material);
 
-    /// The derived flags for a binding (`CParticleSystemLib::RefreshConstants`).
+    /// The derived flags for a binding (`CParticleSystemLib::RefreshConstants`), and the attached-trail list.
     void RefreshConstants();
+    /// The derived flags alone.
+    void RefreshFlags();
     /// In a 2-D template drawn in 3-D, whether positions still need the emitter's turn: `track_rotation_kind`
     /// is the kind of rotation of the emitter's track, `rotation` the emitter's.
     void RefreshConstant_fast_position(int track_rotation_kind, const KYREL_QUATERNION& rotation);
@@ -385,6 +387,8 @@ public:
 private:
     void BindTables();
     CParamLib* CurveAt(int index);
+    /// Where this type stands in its owner's array; -1 outside it.
+    int IndexInOwner() const;
 
     // The record, by direction and part.
     void ReadRecord(CKyrelStream& stream, bool no_textures);

@@ -8,12 +8,12 @@
 #include "materials/picture_data.h"
 #include "materials/texture_record.h"
 #include "materials/texture_use.h"
+#include "materials/uv_animation.h"
 
 namespace Quenvaro {
 
 class CMaterial;
 class CPictureListLib;
-struct TRANSFORM_UV;
 
 /// One texture layer of a material: a picture list whose pictures are the frames of one texture animation,
 /// the settings that play and draw them, its place in a multitexture group (layers drawn together in one
@@ -77,6 +77,19 @@ public:
     bool CorrectBlendingForOpacity();
     /// The texture-coordinate animation has compiled steps to run.
     bool HasUvAnimation() const { return uv_steps[0] != nullptr; }
+    /// Compiles the texture-coordinate animation of the layer's channels into its steps, once: nothing happens
+    /// until the layer is read or changed again. `material` gives the units (per cent or pixels); a layer of no
+    /// material takes pixels.
+    void Compilation(const CMaterial* material);
+    /// Forgets the compiled animation: no steps, every channel zero, the anchor at the frame's centre.
+    void ClearProperties();
+    /// The quad's four corner coordinates at `time` milliseconds for `texture`, a frame of this layer. Only for a
+    /// layer with an animation to run.
+    void TransformUV(TRANSFORM_UV* record, uint32_t time, UV_RECT* out, const KYREL_TEXTURE* texture) const;
+    /// Transforms the `count` coordinates in[indices[i]] at `time` into out[indices[i]]. Only for a layer with an
+    /// animation to run.
+    void TransformUV(TRANSFORM_UV* record, uint32_t time, int count, const int* indices, const CPointVector* in,
+                     CPointVector* out, const KYREL_TEXTURE* texture) const;
 
     int multitexture_index = kNoGroup;
     /// Null when the layer is first in its group or in none; set when the groups are linked.
@@ -89,6 +102,12 @@ public:
     /// The compiled texture-coordinate animation: its steps, ended by the first null.
     std::array<UvStep, kUvChainSlots> uv_steps{};
     bool uv_needs_compilation = true;
+    UV_CHANNEL uv_anchor;
+    UV_CHANNEL uv_position;
+    /// Factors, 1 for an unscaled axis; speeds stay in per cent.
+    UV_CHANNEL uv_scale;
+    /// Radians.
+    UV_CHANNEL uv_rotation;
 
 private:
     std::unique_ptr<CPictureListLib> pictures_;

@@ -10,9 +10,11 @@
 namespace Quenvaro {
 namespace {
 
-using testing::CurveBytes;
-using testing::ReadRecord;
-using testing::WriteRecord;
+using curve_bytes::OldPoint;
+using curve_bytes::Point;
+using test_bytes::ByteWriter;
+using test_bytes::Read;
+using test_bytes::Write;
 
 // The cubic from (0, 0) through the two handles to p3, straight from its Bernstein form.
 CPointVector Cubic(CPointVector p1, CPointVector p2, CPointVector p3, double t) {
@@ -39,7 +41,7 @@ TEST(BezierPointSetTest, WritesTheCurrentRecordForms) {
     flat.linear = true;
     flat.linked = false;
     flat.selected = true;
-    EXPECT_EQ(WriteRecord(flat), CurveBytes().Point(1, 2, true, 3, 4, 5, 6, 1.5f, false, true).bytes());
+    EXPECT_EQ(Write(flat), Point(ByteWriter(), 1, 2, true, 3, 4, 5, 6, 1.5f, false, true).bytes());
 
     CPset deep(true);
     deep.point = {1, 2};
@@ -48,29 +50,29 @@ TEST(BezierPointSetTest, WritesTheCurrentRecordForms) {
     deep.handle_out_z = 9;
     deep.min_z = -1;
     deep.max_z = 2;
-    CurveBytes expected;
+    ByteWriter expected;
     expected.F32(1).F32(2).F32(0).F32(0).F32(0).F32(0);  // point and handles
     expected.F32(7).F32(8).F32(9);                       // their z
     expected.U8(127).U32(0).F32(1).Bool(false).Bool(true).Bool(false);
     expected.F32(-1).F32(2);  // z range
-    EXPECT_EQ(WriteRecord(deep), expected.bytes());
+    EXPECT_EQ(Write(deep), expected.bytes());
     EXPECT_EQ(expected.size(), static_cast<uint32_t>(CPset::kRecordSize3D));
 }
 
 TEST(BezierPointSetTest, ReadsOldAndCurrentFormsToTheirLastByte) {
     struct Case {
         const char* name;
-        CurveBytes bytes;
+        ByteWriter bytes;
         bool linear;
         float coef;
     };
     const std::vector<Case> cases = {
-        {"current, curved", CurveBytes().Point(1, 2, false, -1, 0, 1, 0, 2.0f), false, 2.0f},
-        {"current, linear", CurveBytes().Point(1, 2, true), true, 1.0f},
+        {"current, curved", Point(ByteWriter(), 1, 2, false, -1, 0, 1, 0, 2.0f), false, 2.0f},
+        {"current, linear", Point(ByteWriter(), 1, 2, true), true, 1.0f},
         // The older form holds the linear flag where the form byte is, and neither word nor coefficient.
-        {"old, curved", CurveBytes().F32(1).F32(2).F32(0).F32(0).F32(0).F32(0).U8(0).Bool(true).Bool(true), false,
+        {"old, curved", ByteWriter().F32(1).F32(2).F32(0).F32(0).F32(0).F32(0).U8(0).Bool(true).Bool(true), false,
          0.25f},
-        {"old, linear", CurveBytes().F32(1).F32(2).F32(0).F32(0).F32(0).F32(0).U8(1).Bool(true).Bool(true), true,
+        {"old, linear", ByteWriter().F32(1).F32(2).F32(0).F32(0).F32(0).F32(0).U8(1).Bool(true).Bool(true), true,
          0.25f},
     };
     for (const Case& c : cases) {
@@ -78,7 +80,7 @@ TEST(BezierPointSetTest, ReadsOldAndCurrentFormsToTheirLastByte) {
         point.curved_coef = 0.25f;  // what an old record leaves alone
         point.point_z = 5;
         point.min_z = 3;
-        const auto end = ReadRecord(c.bytes.bytes(), point);
+        const auto end = Read(c.bytes.bytes(), point);
         EXPECT_EQ(end.position, c.bytes.size()) << c.name;
         EXPECT_EQ(point.linear, c.linear) << c.name;
         EXPECT_EQ(point.curved_coef, c.coef) << c.name;
@@ -93,10 +95,10 @@ TEST(BezierPointSetTest, EveryTruncationOfARecordEndsCleanly) {
     CPset source(true);
     source.point = {1, 2};
     source.curved_coef = 3;
-    const std::vector<unsigned char> bytes = WriteRecord(source);
+    const std::vector<unsigned char> bytes = Write(source);
     for (size_t length = 0; length <= bytes.size(); ++length) {
         CPset point(true);
-        const auto end = ReadRecord(bytes, point, length);
+        const auto end = Read(bytes, point, length);
         EXPECT_EQ(end.position, length);
     }
 }

@@ -7,12 +7,12 @@
 #include <limits>
 #include <vector>
 
-#include "animation/curve_bytes.h"
+#include "support/test_bytes.h"
 
 namespace Quenvaro {
 namespace {
 
-using testing::Bits;
+using test_bytes::Bits;
 
 // HSV words: hue in bits 16-24, value in 8-15, saturation in 0-7.
 constexpr uint32_t Hsv(uint32_t hue, uint32_t saturation, uint32_t value) {

@@ -12,9 +12,11 @@
 namespace Quenvaro {
 namespace {
 
-using testing::CurveBytes;
-using testing::ReadRecord;
-using testing::WriteRecord;
+using curve_bytes::OldPoint;
+using curve_bytes::Point;
+using test_bytes::ByteWriter;
+using test_bytes::Read;
+using test_bytes::Write;
 
 void Line(CParamLib& curve, int line, std::vector<std::pair<float, float>> points, bool linear = true) {
     for (const auto& [x, y] : points) {
@@ -163,41 +165,44 @@ TEST(CurveKindsTest, RecordsOfTheRangeKinds) {
     Line(curve, 1, {{0, 30}});
     Line(curve, 2, {{0, 50}});
     curve.SetActivity(5);
-    const std::vector<unsigned char> bytes = WriteRecord(curve);
+    const std::vector<unsigned char> bytes = Write(curve);
 
     CParamLib plain;
     Line(plain, 0, {{0, 10}, {100, 20}});
-    CurveBytes tail;
-    tail.I32(1).Point(0, 30, true).I32(5).I32(3).I32(1).Point(0, 50, true);
-    std::vector<unsigned char> expected = WriteRecord(plain);
+    ByteWriter tail;
+    Point(tail.I32(1), 0, 30, true).I32(5).I32(3).I32(1);
+    Point(tail, 0, 50, true);
+    std::vector<unsigned char> expected = Write(plain);
     expected.insert(expected.end(), tail.bytes().begin(), tail.bytes().end());
     EXPECT_EQ(bytes, expected);
 
     CParamNLib read;
     read.InitN(5);
-    const auto end = ReadRecord(bytes, read);
+    const auto end = Read(bytes, read);
     EXPECT_EQ(end.position, bytes.size());
     EXPECT_EQ(read.GetLineCount(), 3);
     EXPECT_EQ(read.GetActivity(), 5);
     ASSERT_EQ(read.GetPointNCount(2), 1);
     EXPECT_EQ(read.GetPointN(2, 0)->point.y, 50.0f);
-    EXPECT_EQ(WriteRecord(read), bytes);
+    EXPECT_EQ(Write(read), bytes);
 
     CParamMinMax range;
     range.min = 2;
     range.max = 9;
-    const std::vector<unsigned char> range_bytes = WriteRecord(range);
-    const CurveBytes range_tail = CurveBytes().F32(2).F32(9);
+    const std::vector<unsigned char> range_bytes = Write(range);
+    const ByteWriter range_tail = ByteWriter().F32(2).F32(9);
     EXPECT_TRUE(std::equal(range_tail.bytes().begin(), range_tail.bytes().end(), range_bytes.end() - 8));
     CParamMinMax range_copy;
     range_copy = range;
     EXPECT_EQ(range_copy.max, 9.0f);
-    EXPECT_EQ(WriteRecord(range_copy), range_bytes);
+    EXPECT_EQ(Write(range_copy), range_bytes);
 
     // An interval record read in the oldest form holds its interval points as x, y and selection.
-    CurveBytes oldest = CurveBytes().I32(1).OldPoint(0, 5).I32(2).OldPoint(0, 1).OldPoint(50, 2).I32(2);
+    ByteWriter oldest;
+    OldPoint(oldest.I32(1), 0, 5).I32(2);
+    OldPoint(OldPoint(oldest, 0, 1), 50, 2).I32(2);
     CParamIntervalLib old;
-    EXPECT_EQ(ReadRecord(oldest.bytes(), old).position, oldest.size());
+    EXPECT_EQ(Read(oldest.bytes(), old).position, oldest.size());
     EXPECT_EQ(old.GetIntervalPointCount(), 2);
     EXPECT_EQ(old.GetActivity(), 2);
     EXPECT_TRUE(old.GetIntervalPoints()[1].linear);
@@ -229,8 +234,8 @@ TEST(CurveKindsTest, CopiesIntoNLineCurvesKeepTheirLineCount) {
 TEST(CurveKindsTest, ImpossibleRecordsMarkTheStreamDamaged) {
     auto n_line_with = [](int32_t line_count, int32_t line_points) {
         CParamIntervalLib interval;
-        std::vector<unsigned char> bytes = WriteRecord(interval);
-        CurveBytes tail;
+        std::vector<unsigned char> bytes = Write(interval);
+        ByteWriter tail;
         tail.I32(line_count).I32(line_points);
         bytes.insert(bytes.end(), tail.bytes().begin(), tail.bytes().end());
         return bytes;
@@ -239,16 +244,16 @@ TEST(CurveKindsTest, ImpossibleRecordsMarkTheStreamDamaged) {
                                                              n_line_with(3, -7), n_line_with(3, 0x1000000)};
     for (const auto& bytes : records) {
         CParamNLib curve;
-        EXPECT_TRUE(ReadRecord(bytes, curve).damaged);
+        EXPECT_TRUE(Read(bytes, curve).damaged);
         EXPECT_LE(curve.GetLineCount(), 3);
     }
     CParamLib plain;
-    std::vector<unsigned char> bytes = WriteRecord(plain);
+    std::vector<unsigned char> bytes = Write(plain);
     CParamIntervalLib interval;
-    CurveBytes bad;
+    ByteWriter bad;
     bad.I32(-3);
     bytes.insert(bytes.end(), bad.bytes().begin(), bad.bytes().end());
-    EXPECT_TRUE(ReadRecord(bytes, interval).damaged);
+    EXPECT_TRUE(Read(bytes, interval).damaged);
     EXPECT_EQ(interval.GetIntervalPointCount(), 0);
 }
 
@@ -264,14 +269,14 @@ TEST(CurveKindsTest, EveryTruncationOfEveryKindEndsCleanly) {
             Line(*source, line, {{0, 10}, {40, 90}, {100, 5}}, false);
         }
         source->CreateBeziers();
-        const std::vector<unsigned char> bytes = WriteRecord(*source);
+        const std::vector<unsigned char> bytes = Write(*source);
         for (size_t length = 0; length <= bytes.size(); ++length) {
             auto curve = make();
-            const auto end = ReadRecord(bytes, *curve, length);
+            const auto end = Read(bytes, *curve, length);
             ASSERT_LE(end.position, length);
             if (length == bytes.size()) {
                 EXPECT_EQ(end.position, length);
-                EXPECT_EQ(WriteRecord(*curve), bytes);
+                EXPECT_EQ(Write(*curve), bytes);
             }
         }
     }

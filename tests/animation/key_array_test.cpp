@@ -120,7 +120,7 @@ TEST(KeyArray, RotationRecordIsReadAndWrittenAgainByteForByte) {
     Head(b, 370.0, 0.0, 0.0, 2, kKeyRotation, 2.5, kChannelModeSpeed, true);
     KeyHead(b, 3, 0x11, 0.25, true).F64(10.0).Quaternion(0, 0, 0.5f, 0.8660254f);
     KeyHead(b, 9).F64(-725.0).Quaternion(0, 0, 0, 1);
-    b.Str("KRotation").Quaternion(0, 0.6f, 0, 0.8f).Quaternion(0, 0, 0, 1);
+    b.Text("KRotation").Quaternion(0, 0.6f, 0, 0.8f).Quaternion(0, 0, 0, 1);
 
     CKeyArrayRotation array(nullptr);
     const auto end = track_bytes::Read(b.bytes(), array);
@@ -147,7 +147,7 @@ TEST(KeyArray, StoredKeyTypeNeverRebindsTheArray) {
     Bytes b;
     Head(b, 0, 0, 0, 1, kKeyRotation);
     KeyHead(b, 4).F64(1).F64(2).F64(3).F64(4).F64(5).F64(6).F64(7).F64(8).F64(9).Bool(true);
-    b.Str("KPosition").Bool(false);
+    b.Text("KPosition").Bool(false);
 
     CKeyArrayPosition array;
     const auto end = track_bytes::Read(b.bytes(), array);
@@ -170,7 +170,7 @@ TEST(KeyArray, StoredKeyTypeNeverRebindsTheArray) {
 TEST(KeyArray, FeatherBlockOfBothForms) {
     Bytes current;
     Head(current, 100, 100, 100, 0, kKeyScale);
-    current.Str("KScale").F64(CKeyArrayMaskFeather::kFeatherMarker).I32(0).F64(0.25).F64(0.75).Bool(true).Bool(false);
+    current.Text("KScale").F64(CKeyArrayMaskFeather::kFeatherMarker).I32(0).F64(0.25).F64(0.75).Bool(true).Bool(false);
     CKeyArrayScale scale(nullptr);
     EXPECT_EQ(track_bytes::Read(current.bytes(), scale).position, current.size());
     EXPECT_EQ(scale.feather_values[0], 0.25);
@@ -181,7 +181,7 @@ TEST(KeyArray, FeatherBlockOfBothForms) {
     // The older form has a value where the marker stands, and no word.
     Bytes older;
     Head(older, 100, 100, 100, 0, kKeyScale);
-    older.Str("KScale").F64(2.5).Bool(true).Bool(true);
+    older.Text("KScale").F64(2.5).Bool(true).Bool(true);
     CKeyArrayScale old_scale(nullptr);
     EXPECT_EQ(track_bytes::Read(older.bytes(), old_scale).position, older.size());
     EXPECT_EQ(old_scale.feather_values[0], 2.5);
@@ -192,7 +192,7 @@ TEST(KeyArray, VersionZeroRecordHasNoSettings) {
     Bytes b;
     b.U32(0).F64(1).F64(2).F64(3).Bool(true).I32(1).I32(kKeyAnchor);
     KeyHead(b, 6).F64(7).F64(8).F64(9);
-    b.Str("KAnchor");
+    b.Text("KAnchor");
     CKeyArrayAnchor array(nullptr);
     array.period = 4.0;
     array.mode = 2;
@@ -210,7 +210,7 @@ TEST(KeyArray, ImpossibleKeyCountsDamageTheStreamWithoutKeys) {
         Bytes b;
         Head(b, 0, 0, 0, count, kKeyOpacity);
         KeyHead(b, 0).F64(50).I32(0x123456);
-        b.Str("KOpacity");
+        b.Text("KOpacity");
         CKeyArrayOpacity array(nullptr);
         EXPECT_TRUE(track_bytes::Read(b.bytes(), array).damaged) << count;
         EXPECT_EQ(array.GetKeyCount(), 0);

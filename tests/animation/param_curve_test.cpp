@@ -9,17 +9,19 @@
 namespace Quenvaro {
 namespace {
 
-using testing::CurveBytes;
-using testing::ReadRecord;
-using testing::WriteRecord;
+using curve_bytes::OldPoint;
+using curve_bytes::Point;
+using test_bytes::ByteWriter;
+using test_bytes::Read;
+using test_bytes::Write;
 
 constexpr int32_t kMarker = 0x6289FE31;
 
 // A curve record of `version` with one linear point (3, 7) and, after it, every field the version holds.
 // Every stored value is offset by `b`, so that two records can be told apart.
-CurveBytes VersionedRecord(uint32_t version, int b) {
+ByteWriter VersionedRecord(uint32_t version, int b) {
     const float f = static_cast<float>(b);
-    CurveBytes r;
+    ByteWriter r;
     r.I32(kMarker).U32(version);
     if (version >= 2) {
         r.I32(555 + b);
@@ -30,9 +32,9 @@ CurveBytes VersionedRecord(uint32_t version, int b) {
     }
     r.I32(1);
     if (version == 0) {
-        r.OldPoint(3, 7);
+        OldPoint(r, 3, 7);
     } else {
-        r.Point(3, 7, true);
+        Point(r, 3, 7, true);
     }
     if (version >= 4) {
         r.I32(41 + b);
@@ -83,8 +85,8 @@ TEST(ParamCurveTest, ANewCurveAndItsDefaultPoint) {
 TEST(ParamCurveTest, WritesTheCurrentRecord) {
     CParamLib curve;
     curve.InitPoint();
-    CurveBytes expected;
-    expected.I32(kMarker).U32(10).I32(100000).Bool(true).F32(1).Bool(true).I32(1).Point(0, 100, true);
+    ByteWriter expected;
+    Point(expected.I32(kMarker).U32(10).I32(100000).Bool(true).F32(1).Bool(true).I32(1), 0, 100, true);
     expected.I32(1).I32(-1).I32(-1).I32(-1);
     for (int i = 0; i < 6; ++i) {
         expected.I32(0);
@@ -97,16 +99,16 @@ TEST(ParamCurveTest, WritesTheCurrentRecord) {
     }
     expected.I32(0).I32(0).Bool(true).Bool(false).F32(0.5f).F32(0.5f).F32(1).Bool(false).F32(1).I32(0);
     EXPECT_EQ(expected.size(), 169u);
-    EXPECT_EQ(WriteRecord(curve), expected.bytes());
+    EXPECT_EQ(Write(curve), expected.bytes());
 }
 
 TEST(ParamCurveTest, ReadsEveryVersionToItsLastByte) {
     for (uint32_t v = 0; v <= 11; ++v) {
         CParamLib curve;
-        const CurveBytes earlier = VersionedRecord(10, 1000);
-        ASSERT_EQ(ReadRecord(earlier.bytes(), curve).position, earlier.size());
-        const CurveBytes record = VersionedRecord(v, 0);
-        const auto end = ReadRecord(record.bytes(), curve);
+        const ByteWriter earlier = VersionedRecord(10, 1000);
+        ASSERT_EQ(Read(earlier.bytes(), curve).position, earlier.size());
+        const ByteWriter record = VersionedRecord(v, 0);
+        const auto end = Read(record.bytes(), curve);
         SCOPED_TRACE(v);
         EXPECT_EQ(end.position, record.size());
         EXPECT_FALSE(end.damaged);
@@ -140,9 +142,9 @@ TEST(ParamCurveTest, ReadsEveryVersionToItsLastByte) {
 }
 
 TEST(ParamCurveTest, ReadsTheOldestRecordWithoutAMarker) {
-    const CurveBytes record = CurveBytes().I32(2).OldPoint(0, 5).OldPoint(100, 60, true);
+    const ByteWriter record = OldPoint(OldPoint(ByteWriter().I32(2), 0, 5), 100, 60, true);
     CParamLib curve;
-    const auto end = ReadRecord(record.bytes(), curve);
+    const auto end = Read(record.bytes(), curve);
     EXPECT_EQ(end.position, record.size());
     EXPECT_EQ(curve.GetReadVersion(), 0u);
     ASSERT_EQ(curve.GetPointCount(), 2);
@@ -157,16 +159,16 @@ TEST(ParamCurveTest, ReadsTheOldestRecordWithoutAMarker) {
 }
 
 TEST(ParamCurveTest, ImpossibleCountsMarkTheStreamDamaged) {
-    const std::vector<CurveBytes> records = {
-        CurveBytes().I32(kMarker).U32(10).I32(100).Bool(true).F32(1).Bool(true).I32(-1),
-        CurveBytes().I32(kMarker).U32(10).I32(100).Bool(true).F32(1).Bool(true).I32(0x7FFFFFFF).Point(0, 0),
-        CurveBytes().I32(-5),
-        CurveBytes().I32(1000).OldPoint(1, 2),
+    const std::vector<ByteWriter> records = {
+        ByteWriter().I32(kMarker).U32(10).I32(100).Bool(true).F32(1).Bool(true).I32(-1),
+        Point(ByteWriter().I32(kMarker).U32(10).I32(100).Bool(true).F32(1).Bool(true).I32(0x7FFFFFFF), 0, 0),
+        ByteWriter().I32(-5),
+        OldPoint(ByteWriter().I32(1000), 1, 2),
     };
-    for (const CurveBytes& record : records) {
+    for (const ByteWriter& record : records) {
         CParamLib curve;
         curve.InitPoint();
-        const auto end = ReadRecord(record.bytes(), curve);
+        const auto end = Read(record.bytes(), curve);
         EXPECT_TRUE(end.damaged);
         EXPECT_EQ(curve.GetPointCount(), 0);
     }
@@ -270,13 +272,13 @@ TEST(ParamCurveTest, SelectionWrapsAndNeverDeletesTheFirstPoint) {
 
 TEST(ParamCurveTest, CopiesExactlyWhatTheRecordCarries) {
     CParamLib source;
-    ReadRecord(VersionedRecord(10, 3).bytes(), source);
+    Read(VersionedRecord(10, 3).bytes(), source);
     source.AddPoint(50, 20, -1);
     source.CreateBeziers();
     CParamLib copy;
     copy.name = "kept";
     copy = source;
-    EXPECT_EQ(WriteRecord(copy), WriteRecord(source));
+    EXPECT_EQ(Write(copy), Write(source));
     EXPECT_TRUE(copy == source);
     EXPECT_EQ(copy.name, "kept");
     EXPECT_EQ(copy.GetPoints()[0].samples, source.GetPoints()[0].samples);

@@ -23,7 +23,7 @@ std::vector<int> EnumeratedTypes(CPossibility& root) {
 
 // An empty key array record of the current form.
 Bytes& EmptyArray(Bytes& b, int type, const std::string& name) {
-    b.U32(1).F64(0).F64(0).F64(0).Bool(false).I32(0).I32(type).F64(0).I32(0).Bool(false).Str(name);
+    b.U32(1).F64(0).F64(0).F64(0).Bool(false).I32(0).I32(type).F64(0).I32(0).Bool(false).Text(name);
     if (type == kKeyMaskFeather || type == kKeyScale) {
         b.F64(CKeyArrayMaskFeather::kFeatherMarker).I32(0).F64(0).F64(1).Bool(true).Bool(true);
     } else if (type == kKeyRotation) {
@@ -35,7 +35,7 @@ Bytes& EmptyArray(Bytes& b, int type, const std::string& name) {
 }
 
 Bytes& MaskProperty(Bytes& b, const std::string& name) {
-    b.I32(-1).Str(name).Bool(true).I32(4);
+    b.I32(-1).Text(name).Bool(true).I32(4);
     EmptyArray(b, kKeyMaskShape, "KMaskShape");
     EmptyArray(b, kKeyMaskFeather, "KMaskFeather");
     EmptyArray(b, kKeyMaskOpacity, "KMaskOpacity");
@@ -181,7 +181,7 @@ TEST(PropertyTree, PathGroupsAreNotStored) {
 
 TEST(PropertyTree, PropertiesDirectlyUnderTheRootAreReadBack) {
     Bytes b;
-    b.I32(1).I32(kNodeProperty).I32(kPropertyWind).I32(-1).Str("").Bool(false).I32(2);
+    b.I32(1).I32(kNodeProperty).I32(kPropertyWind).I32(-1).Text("").Bool(false).I32(2);
     EmptyArray(b, kKeyWindStrength, "KWindStrength");
     EmptyArray(b, kKeyWindDirection, "KWindDirection");
     CPossibilityList root;
@@ -206,10 +206,10 @@ TEST(PropertyTree, MalformedListsDamageTheStream) {
         {"negative property count", std::move(Bytes().I32(1).I32(kNodeGroup).I32(kGroupTransform).I32(-5))});
     cases.push_back(
         {"six transform arrays",
-         std::move(Bytes().I32(1).I32(kNodeGroup).I32(kGroupTransform).I32(1).I32(-1).Str("").Bool(false).I32(6))});
+         std::move(Bytes().I32(1).I32(kNodeGroup).I32(kGroupTransform).I32(1).I32(-1).Text("").Bool(false).I32(6))});
     cases.push_back(
         {"three wind arrays",
-         std::move(Bytes().I32(1).I32(kNodeProperty).I32(kPropertyWind).I32(-1).Str("").Bool(false).I32(3))});
+         std::move(Bytes().I32(1).I32(kNodeProperty).I32(kPropertyWind).I32(-1).Text("").Bool(false).I32(3))});
     for (const Case& c : cases) {
         CPossibilityList root;
         EXPECT_TRUE(track_bytes::Read(c.bytes.bytes(), root).damaged) << c.what;
@@ -220,7 +220,7 @@ TEST(PropertyTree, TruncatedListsEndCleanly) {
     Bytes b;
     b.I32(2).I32(kNodeGroup).I32(kGroupMask).I32(1);
     MaskProperty(b, "Mask");
-    b.I32(kNodeGroup).I32(kGroupWind).I32(1).I32(-1).Str("").Bool(false).I32(2);
+    b.I32(kNodeGroup).I32(kGroupWind).I32(1).I32(-1).Text("").Bool(false).I32(2);
     EmptyArray(b, kKeyWindStrength, "KWindStrength");
     EmptyArray(b, kKeyWindDirection, "KWindDirection");
     CPossibilityList full;

@@ -47,7 +47,7 @@ Bytes TrackEntry(const TrackFields& t) {
             b.I32(-1);
             break;
         case kTrackText:
-            b.Str("second").Str("first").Str("third").I32(11).I32(12).I32(13).Bool(true).Bool(false);
+            b.Text("second").Text("first").Text("third").I32(11).I32(12).I32(13).Bool(true).Bool(false);
             break;
         case kTrackSolid:
             b.I32(64).I32(48).I32(t.content);

@@ -149,7 +149,7 @@ TEST(Track, ARecordWithoutItsChannelsIsRefused) {
     // The tree of the record holds a mask group only.
     Bytes record;
     record.U32(1).U32(3).U32(CTrack::kNoResource).I32(-1).U32(0);
-    record.Bool(true).Bool(false).Bool(false).Bool(false).Bool(false).I32(0).Str("masked").Str("");
+    record.Bool(true).Bool(false).Bool(false).Bool(false).Bool(false).I32(0).Text("masked").Text("");
     record.F64(0).F64(30).Bool(false).Bool(false).I32(-1).F32(1.0f).F64(0).F64(0).F64(0).F64(100);
     record.I32(1).Append(MaskGroup());
     record.F64(0).F64(0).F64(0).F64(0).F64(100).F64(100).F64(0).F64(100).I32(0);

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "foundation/result_codes.h"
-#include "support/byte_writer.h"
+#include "support/test_bytes.h"
 
 namespace Quenvaro {
 namespace {
 
-using testing::ByteWriter;
+using test_bytes::ByteWriter;
 
 constexpr uint32_t kFull = 0x05554942;
 constexpr uint32_t kShort = 0x05425071;

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "effect/emitter_template.h"
+#include "effect/folder.h"
+#include "effect/level_templates.h"
+#include "effect/record_load_context.h"
 #include "effect/record_stream.h"
 #include "foundation/result_codes.h"
 #include "materials/track_material.h"
@@ -345,6 +349,146 @@ TEST(CKyrelFile, EveryCutOfAFileOpensOrIsRefusedCleanly) {
     CKyrelFile file(&cache);
     ASSERT_EQ(file.OpenStream(&bytes.stream, true), kResultSuccess);
     EXPECT_EQ(file.GetBackgroundPictures()->GetCount(), 1);
+}
+
+/// Reads the record of every entry below `entry` as its kind says; answers how many read undamaged.
+int ReadEveryRecord(CKyrelFile& file, const EmitterAT& entry) {
+    int whole = 0;
+    CRecordStream stream(*file.GetStream(), entry.offset);
+    if (entry.IsFolder()) {
+        CFolder folder;
+        folder.Serialize(stream, false);
+        whole += stream.IsDamaged() ? 0 : 1;
+        for (const auto& child : static_cast<const FolderAT&>(entry).children) {
+            whole += ReadEveryRecord(file, *child);
+        }
+    } else if (entry.kind == kEntryTemplate) {
+        CParticleSystemLib item;
+        item.Serialize(stream, false);
+        if (!stream.IsDamaged()) {
+            item.RefreshConstants(false, false);
+            ++whole;
+        }
+    }
+    for (const auto& attached : entry.attached) {
+        whole += ReadEveryRecord(file, *attached);
+    }
+    return whole;
+}
+
+// A file with any one byte spoilt is refused, or opens and its records read, damaged or not, without harm.
+TEST(CKyrelFile, EverySpoiltByteGivesARefusalOrAUsableFile) {
+    EffectBuilder builder = SharedSectionsEffect(31);
+    builder.Template(0).AddParticleType("second").Parent(builder.Template(0).ParticleType(0));
+    const std::vector<uint8_t> whole = builder.Build();
+    int opened = 0;
+    // Every thirteenth byte (a stride prime to the four-byte fields), alternately inverted and with its top bit
+    // flipped.
+    for (size_t at = 0; at < whole.size(); at += 13) {
+        std::vector<uint8_t> spoilt = whole;
+        spoilt[at] ^= (at / 13) % 2 == 0 ? 0xFF : 0x80;
+        CQfxManager cache;
+        Bytes bytes(std::move(spoilt));
+        CKyrelFile file(&cache);
+        const int result = file.OpenStream(&bytes.stream, true);
+        ASSERT_TRUE(result == kResultSuccess || result == kResultError || result == kResultUnsupported) << at;
+        if (result == kResultSuccess) {
+            ++opened;
+            const RecordLoadContext context = file.GetRecordLoadContext();
+            const ScopedRecordLoadContext installed(context);
+            ReadEveryRecord(file, file.GetIndex());
+        }
+    }
+    EXPECT_GT(opened, 0);
+    // The file itself reads whole: its folder and template.
+    Bytes bytes(whole);
+    CQfxManager cache;
+    CKyrelFile file(&cache);
+    ASSERT_EQ(file.OpenStream(&bytes.stream, true), kResultSuccess);
+    const RecordLoadContext context = file.GetRecordLoadContext();
+    const ScopedRecordLoadContext installed(context);
+    EXPECT_GE(ReadEveryRecord(file, file.GetIndex()), 1);
+}
+
+// Each layer's texture-coordinate animation is compiled as the materials are read, before any emitter asks.
+TEST(CKyrelFile, MaterialLayersAreCompiledAsTheyAreRead) {
+    EffectBuilder builder;
+    builder.Materials()[0].layers[0].track.Channel(kKeyScale).initial = {200.0, 400.0, 100.0};
+    CQfxManager cache;
+    Bytes bytes(builder.Build());
+    CKyrelFile file(&cache);
+    ASSERT_EQ(file.OpenStream(&bytes.stream, true), kResultSuccess);
+    const CTrackMaterial& layer = *file.GetMaterials()->GetAt(0)->GetLayer(0);
+    EXPECT_FALSE(layer.uv_needs_compilation);
+    ASSERT_TRUE(layer.HasUvAnimation());
+    EXPECT_FLOAT_EQ(layer.uv_scale.constant[0], 0.5f);
+    EXPECT_FLOAT_EQ(layer.uv_scale.constant[1], 0.25f);
+}
+
+// Whole files of every header layout, template version and particle-type version the builder writes open, and
+// the template and type records at their entries read to exactly the ends the builder gives, each with the
+// values its version stores and the defaults of what it lacks.
+TEST(CKyrelFile, EveryRecordVersionOfAWholeFileReadsToItsEnd) {
+    InstallTemplatePartMakers();
+    struct Case {
+        uint32_t header;
+        uint32_t template_version;
+        uint32_t type_version;
+    };
+    std::vector<Case> cases;
+    for (uint32_t v = 0; v <= 9; ++v) {
+        cases.push_back({v, 18, 26});
+    }
+    for (uint32_t v = 0; v <= 18; ++v) {
+        cases.push_back({9, v, 26});
+    }
+    for (uint32_t v = 0; v <= 26; ++v) {
+        cases.push_back({9, 18, v});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "header " << c.header << ", template " << c.template_version << ", type " << c.type_version);
+        EffectBuilder builder;
+        builder.HeaderVersion(c.header);
+        testing::TemplateRecord& item = builder.Template(0).Version(c.template_version);
+        item.no_created_copy = true;
+        item.interpolation = true;
+        testing::ParticleTypeRecord& type = item.ParticleType(0).Version(c.type_version);
+        type.die_with_parent = true;
+        type.regular_swing = true;
+        type.birth_offset = {1.0f, 2.0f, 3.0f};
+        const BuiltEffect built = builder.BuildAll();
+        CQfxManager cache;
+        Bytes bytes(built.bytes);
+        CKyrelFile file(&cache);
+        ASSERT_EQ(file.OpenStream(&bytes.stream, true), kResultSuccess);
+        const testing::RecordSpan* item_span = built.layout.Find("//fountain");
+        const testing::RecordSpan* type_span = built.layout.Find("//fountain:spray");
+        ASSERT_NE(item_span, nullptr);
+        ASSERT_NE(type_span, nullptr);
+        const RecordLoadContext context = file.GetRecordLoadContext();
+        const ScopedRecordLoadContext installed(context);
+
+        CRecordStream item_stream(bytes.stream, item_span->start);
+        CParticleSystemLib read_item;
+        read_item.Serialize(item_stream, false);
+        EXPECT_FALSE(item_stream.IsDamaged());
+        EXPECT_EQ(item_stream.GetPosition(), item_span->end);
+        EXPECT_EQ(read_item.no_created_copy, c.template_version >= 8);
+        EXPECT_EQ(read_item.interpolation_mode, c.template_version >= 2);
+        ASSERT_EQ(read_item.GetParticlesCount(), 1);
+        const CParticlesLib& read_type = *read_item.GetParticles(0);
+        EXPECT_EQ(read_type.version, 26u);
+        EXPECT_EQ(read_type.die_with_parent, c.type_version >= 8);
+        EXPECT_EQ(read_type.regular_swing, c.type_version >= 14);
+        EXPECT_EQ(read_type.birth_offset.z, c.type_version >= 26 ? 3.0f : 0.0f);
+
+        CRecordStream type_stream(bytes.stream, type_span->start);
+        CParticleSystemLib owner;
+        owner.AddParticles(-1)->Serialize(type_stream, false, false);
+        EXPECT_FALSE(type_stream.IsDamaged());
+        EXPECT_EQ(type_stream.GetPosition(), type_span->end);
+    }
 }
 
 /// The picture list of the first layer of the file's first material.

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "support/byte_writer.h"
+#include "support/test_bytes.h"
 
 namespace Quenvaro {
 namespace {
 
-using testing::ByteWriter;
+using test_bytes::ByteWriter;
 
 constexpr uint32_t kEntryMarker = 0xFFFFFFFF;
 constexpr int32_t kFolderMarker = 0x1B4DA8;

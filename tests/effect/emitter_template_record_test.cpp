@@ -4,11 +4,14 @@
 
 #include "effect/emitter_template.h"
 #include "effect/level_templates.h"
-#include "effect/record_reading.h"
 #include "support/effect_builder.h"
+#include "support/test_bytes.h"
 
 namespace Quenvaro::testing {
 namespace {
+
+using test_bytes::ReadEnd;
+using test_bytes::ReadWith;
 
 constexpr uint32_t kLoopAndRandom = 0xFFFFFE;
 constexpr uint32_t kLoopOnly = 0xFFFFFF;
@@ -153,10 +156,10 @@ struct TemplateBytes {
 
 struct ReadTemplate {
     CParticleSystemLib item;
-    RecordEnd end;
+    ReadEnd end;
 
     explicit ReadTemplate(const std::vector<uint8_t>& bytes, size_t length = SIZE_MAX) {
-        end = ReadFrom(
+        end = ReadWith(
             bytes, [&](CKyrelStream& stream) { item.Serialize(stream, false); }, length);
     }
 };
@@ -330,7 +333,7 @@ TEST(EmitterTemplateRecord, ItemFlagReadsAFlagPerExistingType) {
     flags.skip_bodies = true;
     flags.flag_count = 2;
     const std::vector<uint8_t> bytes = flags.Pack();
-    const RecordEnd end = ReadFrom(bytes, [&](CKyrelStream& stream) { read.item.Serialize(stream, true); });
+    const ReadEnd end = ReadWith(bytes, [&](CKyrelStream& stream) { read.item.Serialize(stream, true); });
     ASSERT_FALSE(end.damaged);
     EXPECT_EQ(end.position, bytes.size());
     ASSERT_EQ(read.item.GetParticlesCount(), 2);
@@ -362,6 +365,39 @@ TEST(EmitterTemplateRecord, AbsurdTypeCountsAndTruncationsEndCleanly) {
     for (size_t length = 0; length < bytes.size(); length += length < 300 ? 1 : 9) {
         ReadTemplate read(bytes, length);
         ASSERT_LE(read.end.position, length);
+    }
+}
+
+// A type in memory is far larger than its smallest record: a count is held against what is left before each
+// type, so a stream that runs dry never turns into thousands of types made from nothing, while types that are
+// there all read.
+TEST(EmitterTemplateRecord, TypeCountsAreHeldAgainstTheBytesLeftForEachType) {
+    TemplateBytes packed;
+    packed.types.clear();
+    const std::vector<uint8_t> without = packed.Pack();
+    const std::vector<uint8_t> with_one = TemplateBytes{}.Pack();
+    size_t at = 0;
+    while (at < without.size() && without[at] == with_one[at]) {
+        ++at;
+    }
+    struct Case {
+        int32_t count;
+        size_t zeros;
+        bool all_read;
+    };
+    // An all-zero type record is the oldest form with every count 0: about 290 bytes a type.
+    for (const Case c : {Case{1000, 64000, false}, Case{240, 240 * 256, false}, Case{100, 40000, true}}) {
+        SCOPED_TRACE(c.count);
+        std::vector<uint8_t> bytes(without.begin(), without.begin() + static_cast<std::ptrdiff_t>(at));
+        bytes.resize(at + sizeof c.count + c.zeros, 0);
+        std::memcpy(bytes.data() + at, &c.count, sizeof c.count);
+        ReadTemplate read(bytes);
+        EXPECT_LE(static_cast<size_t>(read.item.GetParticlesCount()) * 256, c.zeros);
+        if (c.all_read) {
+            EXPECT_EQ(read.item.GetParticlesCount(), c.count);
+        } else {
+            EXPECT_TRUE(read.end.damaged);
+        }
     }
 }
 

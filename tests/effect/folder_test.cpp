@@ -2,14 +2,17 @@
 
 #include "effect/emitter_template.h"
 #include "effect/folder.h"
-#include "effect/record_reading.h"
 #include "items/camera_item.h"
 #include "items/graphics_items.h"
 #include "items/physics_items.h"
 #include "support/effect_builder.h"
+#include "support/test_bytes.h"
 
 namespace Quenvaro::testing {
 namespace {
+
+using test_bytes::ReadEnd;
+using test_bytes::ReadWith;
 
 /// A folder record packed by hand: the header, then either the bare child count of the oldest form or the
 /// marker, the version, the blocks that version stores, the two flags and the count; then the children, each
@@ -61,10 +64,10 @@ struct FolderBytes {
 
 struct ReadFolder {
     CFolder folder;
-    RecordEnd end;
+    ReadEnd end;
 
     explicit ReadFolder(const std::vector<uint8_t>& bytes) {
-        end = ReadFrom(bytes, [&](CKyrelStream& stream) { folder.Serialize(stream, false); });
+        end = ReadWith(bytes, [&](CKyrelStream& stream) { folder.Serialize(stream, false); });
     }
 };
 
@@ -232,7 +235,7 @@ TEST(FolderRecord, TruncatedRecordsEndCleanly) {
     const std::vector<uint8_t> bytes = packed.Pack();
     for (size_t length = 0; length < bytes.size(); length += length < 200 ? 1 : 9) {
         CFolder folder;
-        const RecordEnd end = ReadFrom(
+        const ReadEnd end = ReadWith(
             bytes, [&](CKyrelStream& stream) { folder.Serialize(stream, false); }, length);
         ASSERT_LE(end.position, length);
     }

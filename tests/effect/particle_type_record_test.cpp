@@ -4,23 +4,28 @@
 #include "effect/particle_type.h"
 #include "effect/particle_type_bytes.h"
 #include "effect/record_load_context.h"
-#include "effect/record_reading.h"
 #include "effect/retired_pictures.h"
 #include "materials/material.h"
 #include "materials/material_manager.h"
 #include "materials/picture_data.h"
 #include "resources/picture_list.h"
 
+#include "support/test_bytes.h"
+
 namespace Quenvaro::testing {
 namespace {
+
+using test_bytes::ReadEnd;
+using test_bytes::ReadWith;
+using test_bytes::WriteWith;
 
 struct ReadType {
     CParticleSystemLib owner;
     CParticlesLib* type = owner.AddParticles(-1);
-    RecordEnd end;
+    ReadEnd end;
 
     explicit ReadType(const std::vector<uint8_t>& bytes, size_t length = SIZE_MAX) {
-        end = ReadFrom(
+        end = ReadWith(
             bytes, [&](CKyrelStream& stream) { type->Serialize(stream, false, false); }, length);
     }
 };
@@ -398,12 +403,12 @@ TEST(ParticleTypeRecord, WrittenRecordReadsBackTheSame) {
     packed.own_record = true;
     ReadType read(packed.Pack());
     const std::vector<uint8_t> written =
-        WrittenBy([&](CKyrelStream& stream) { read.type->Serialize(stream, false, false); });
+        WriteWith([&](CKyrelStream& stream) { read.type->Serialize(stream, false, false); });
     ReadType again(written);
     ASSERT_FALSE(again.end.damaged);
     ASSERT_EQ(again.end.position, written.size());
     const std::vector<uint8_t> rewritten =
-        WrittenBy([&](CKyrelStream& stream) { again.type->Serialize(stream, false, false); });
+        WriteWith([&](CKyrelStream& stream) { again.type->Serialize(stream, false, false); });
     EXPECT_EQ(written, rewritten);
     EXPECT_EQ(again.type->particle_limit, TypeBytes::kLimit);
     EXPECT_EQ(again.type->forward_axis, 5);
@@ -412,11 +417,11 @@ TEST(ParticleTypeRecord, WrittenRecordReadsBackTheSame) {
 
     // With names only the block carries no list record, and with no textures no block at all.
     const std::vector<uint8_t> names_only =
-        WrittenBy([&](CKyrelStream& stream) { read.type->Serialize(stream, true, false); });
+        WriteWith([&](CKyrelStream& stream) { read.type->Serialize(stream, true, false); });
     EXPECT_LT(names_only.size(), written.size());
     const std::vector<uint8_t> bare =
-        WrittenBy([&](CKyrelStream& stream) { read.type->Serialize(stream, false, true); });
-    RecordEnd end = ReadFrom(bare, [&](CKyrelStream& stream) {
+        WriteWith([&](CKyrelStream& stream) { read.type->Serialize(stream, false, true); });
+    ReadEnd end = ReadWith(bare, [&](CKyrelStream& stream) {
         CParticleSystemLib owner;
         owner.AddParticles(-1)->Serialize(stream, false, true);
     });

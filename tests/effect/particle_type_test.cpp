@@ -151,6 +151,32 @@ TEST(ParticleType, AttachedTrailsAtAnyDepth) {
     EXPECT_EQ(middle->attached_trail_children, (std::vector<int>{2}));
 }
 
+// A binding lists the attached trails below every type of a chain of thousands in one pass over the types,
+// not a walk down the chain for each of them.
+TEST(ParticleType, AttachedTrailsOfALongChainAreFoundInOnePass) {
+    constexpr int kChain = 3000;
+    CParticleSystemLib owner;
+    for (int i = 0; i < kChain; ++i) {
+        AddType(owner, static_cast<uint32_t>(i + 1), static_cast<uint32_t>(i))->has_parent = i > 0;
+    }
+    owner.GetParticles(kChain - 1)->type_mode = CParticlesLib::kModeTrail;
+    // A branch off the middle that is not attached there hides its trail from the chain above it.
+    CParticlesLib* loose = AddType(owner, kChain + 1, kChain / 2);
+    CParticlesLib* loose_trail = AddType(owner, kChain + 2, kChain + 1);
+    loose_trail->has_parent = true;
+    loose_trail->type_mode = CParticlesLib::kModeTrail;
+    owner.RefreshConstants(false, false);
+    for (int i = 0; i + 1 < kChain; ++i) {
+        ASSERT_EQ(owner.GetParticles(i)->attached_trail_children, (std::vector<int>{i + 1})) << i;
+    }
+    EXPECT_TRUE(owner.GetParticles(kChain - 1)->attached_trail_children.empty());
+    EXPECT_EQ(loose->attached_trail_children, (std::vector<int>{kChain + 1}));
+    EXPECT_TRUE(owner.GetParticles(0)->HasChildrenAttachedTrail());
+    EXPECT_FALSE(owner.GetParticles(kChain - 1)->HasChildrenAttachedTrail());
+    loose->RefreshConstants();
+    EXPECT_EQ(loose->attached_trail_children, (std::vector<int>{kChain + 1}));
+}
+
 TEST(ParticleType, FamilyWalksEndEvenWhenParentsLoop) {
     CParticleSystemLib owner;
     CParticlesLib* a = AddType(owner, 1, 2);

@@ -10,18 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "foundation/packed_bytes.h"
+#include "support/test_bytes.h"
 
 namespace Quenvaro::testing {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-Packed& F32(Packed& packed, float value) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return packed.U32(bits);
-}
 
 // Reads a built file the way the format describes it, independently of the builder's writers.
 struct Cursor {
@@ -152,17 +146,17 @@ void ReadEntry(Cursor& in, const std::string& prefix, std::vector<IndexEntry>& o
 
 TEST(EffectBuilderTest, CurveRecordIsLaidOutAsTheFormatSays) {
     const CurveRecord curve = CurveRecord::Plain({{0.0f, 100.0f}});
-    Packed expected;
+    ByteWriter expected;
     expected.I32(kCurveMarker).U32(10).I32(100000).U8(1);
-    F32(expected, 1.0f).U8(1).I32(1);
+    expected.F32(1.0f).U8(1).I32(1);
     for (float value : {0.0f, 100.0f, -10.0f, 0.0f, 10.0f, 0.0f}) {
-        F32(expected, value);
+        expected.F32(value);
     }
     expected.U8(127).U32(0);
-    F32(expected, 1.0f).U8(1).U8(1).U8(0);
+    expected.F32(1.0f).U8(1).U8(1).U8(0);
     expected.I32(1).I32(-1).I32(-1).I32(-1).Zeros(6 * 4 + 6 * 4 + 4 * 4).I32(0).I32(0).U8(1).U8(0);
-    F32(F32(F32(expected, 0.5f), 0.5f), 1.0f).U8(0);
-    F32(expected, 1.0f).I32(0);
+    expected.F32(0.5f).F32(0.5f).F32(1.0f).U8(0);
+    expected.F32(1.0f).I32(0);
     const auto bytes = Written([&](ByteWriter& out) { WriteCurve(out, curve); });
     EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), expected.bytes());
     EXPECT_EQ(bytes.size(), 133u + 36u);
@@ -170,9 +164,9 @@ TEST(EffectBuilderTest, CurveRecordIsLaidOutAsTheFormatSays) {
     // The oldest interval record: counts and 9-byte points, no marker, nothing after the activity.
     CurveRecord oldest = CurveRecord::Interval(5.0f, 7.0f).Version(0);
     oldest.marker = false;
-    Packed old;
-    F32(F32(old.I32(1), 0.0f), 5.0f).U8(0);
-    F32(F32(old.I32(1), 0.0f), 7.0f).U8(0).I32(3);
+    ByteWriter old;
+    old.I32(1).F32(0.0f).F32(5.0f).U8(0);
+    old.I32(1).F32(0.0f).F32(7.0f).U8(0).I32(3);
     const auto old_bytes = Written([&](ByteWriter& out) { WriteCurve(out, oldest); });
     EXPECT_EQ(Bytes(old_bytes.begin(), old_bytes.end()), old.bytes());
 }
@@ -196,7 +190,7 @@ TEST(EffectBuilderTest, FileRecordCarriesItsChecksum) {
 
     FilerRecord filer = FilerRecord::Picture("a.png", {'a', 'b', 'c'}, 4, 2);
     filer.checksum_count = 11;
-    Packed expected;
+    ByteWriter expected;
     expected.Text("a.png").Text("").U32(kFilerMarker).U32(5).Text("a.png").Text("").Text("").U32(3).Chars("abc");
     expected.I32(4).I32(2).I32(0).I32(0).I32(4).I32(2).U32(18).I32(2).I32(2).I32(11);
     for (uint32_t word : abc) {
@@ -209,13 +203,13 @@ TEST(EffectBuilderTest, FileRecordCarriesItsChecksum) {
 
 TEST(EffectBuilderTest, SmallRecordsMatchTheirLayouts) {
     // A cleared video clip is 31 bytes.
-    Packed clip;
+    ByteWriter clip;
     clip.U8(0).U8(0).Zeros(8).Zeros(4).Zeros(8).Zeros(4).U32(0xFFFFFFFF).U8(0);
     const auto clip_bytes = Written([](ByteWriter& out) { WriteVideoClip(out, VideoClipRecord{}); });
     EXPECT_EQ(Bytes(clip_bytes.begin(), clip_bytes.end()), clip.bytes());
 
     // The background rectangle, with and without its marker.
-    Packed rect;
+    ByteWriter rect;
     rect.U8(0).I32(kFolderMarker).U32(0).U8(1).I32(20).I32(20).U32(0xFF666666).U32(0xFF333333);
     const auto rect_bytes = Written([](ByteWriter& out) { WriteBackgroundRectangle(out, {}); });
     EXPECT_EQ(Bytes(rect_bytes.begin(), rect_bytes.end()), rect.bytes());
@@ -225,9 +219,9 @@ TEST(EffectBuilderTest, SmallRecordsMatchTheirLayouts) {
 
     // A holder with its point shape: a zero word, the current id, the count, then id and record.
     ShapeHolderRecord holder;
-    Packed shape;
+    ByteWriter shape;
     shape.U32(0).U32(kPoint).I32(1).U32(kPoint).U32(kShapeMarker).U32(1).U32(0).U8(0);
-    F32(shape, 100.0f).U8(0);
+    shape.F32(100.0f).U8(0);
     const auto holder_bytes = Written([&](ByteWriter& out) { WriteShapeHolder(out, holder); });
     const auto curve_bytes = Written([&](ByteWriter& out) { WriteCurve(out, holder.shapes[0].size); });
     Bytes expected_holder = shape.bytes();

@@ -4,14 +4,14 @@
 
 #include <memory>
 
-#include "foundation/packed_bytes.h"
 #include "foundation/random.h"
+#include "support/test_bytes.h"
 
 namespace Quenvaro {
 namespace {
 
-using testing::Contents;
-using testing::Packed;
+using test_bytes::ByteWriter;
+using test_bytes::Contents;
 
 std::unique_ptr<CResource> Video(uint32_t id) {
     auto video = std::make_unique<CResourceVideo>();
@@ -125,8 +125,8 @@ TEST(StoreTest, ResourceKinds) {
 }
 
 // A store holding an emitter (whose record is empty) and a video, field by field.
-Packed StoreRecord() {
-    Packed packed;
+ByteWriter StoreRecord() {
+    ByteWriter packed;
     packed.U32(0xC0FFEE).U8(1).I32(2);
     packed.I32(kResourceEmitter);
     packed.I32(kResourceVideo)
@@ -154,7 +154,7 @@ Packed StoreRecord() {
 }
 
 TEST(StoreTest, StoreRecordRoundTrip) {
-    const Packed packed = StoreRecord();
+    const ByteWriter packed = StoreRecord();
     CKyrelStreamMemory reading;
     reading.Open(packed.data(), packed.size(), kStreamRead);
     CStore store;
@@ -179,7 +179,7 @@ TEST(StoreTest, StoreRecordRoundTrip) {
     CKyrelStreamMemory writing;
     writing.Open(nullptr, 0, kStreamWrite);
     store.Serialize(writing);
-    Packed expected = StoreRecord();
+    ByteWriter expected = StoreRecord();
     std::vector<unsigned char> bytes = expected.bytes();
     bytes[4] = 0;
     EXPECT_EQ(Contents(writing), bytes);
@@ -187,13 +187,13 @@ TEST(StoreTest, StoreRecordRoundTrip) {
 
 TEST(StoreTest, NonsenseStoreRecordsMarkTheStreamDamaged) {
     struct Case {
-        Packed packed;
+        ByteWriter packed;
         int resources_kept;
     };
     const Case cases[] = {
-        {Packed().U32(0).U8(0).I32(-1), 0},
-        {Packed().U32(0).U8(0).I32(1000000), 0},  // more than the stream holds
-        {Packed().U32(0).U8(0).I32(3).I32(kResourceEmitter).I32(7).I32(kResourceEmitter), 1},  // unknown kind
+        {ByteWriter().U32(0).U8(0).I32(-1), 0},
+        {ByteWriter().U32(0).U8(0).I32(1000000), 0},  // more than the stream holds
+        {ByteWriter().U32(0).U8(0).I32(3).I32(kResourceEmitter).I32(7).I32(kResourceEmitter), 1},  // unknown kind
     };
     for (const Case& c : cases) {
         CKyrelStreamMemory reading;
@@ -204,7 +204,7 @@ TEST(StoreTest, NonsenseStoreRecordsMarkTheStreamDamaged) {
         EXPECT_EQ(store.GetCount(), c.resources_kept);
     }
     // A record that simply ends keeps what it reached.
-    const Packed cut = Packed().U32(0).U8(0).I32(2).I32(kResourceEmitter).I32(kResourceImages).U8(0).U32(99);
+    const ByteWriter cut = ByteWriter().U32(0).U8(0).I32(2).I32(kResourceEmitter).I32(kResourceImages).U8(0).U32(99);
     CKyrelStreamMemory reading;
     reading.Open(cut.data(), cut.size(), kStreamRead);
     CStore store;
@@ -222,7 +222,7 @@ TEST(StoreTest, TimelineHeader) {
     CKyrelStreamMemory stream;
     stream.Open(nullptr, 0, kStreamWrite);
     header.Serialize(stream);
-    EXPECT_EQ(Contents(stream), Packed().U32(0x73171413).Text("1.1").U8(1).U32(0x1234).bytes());
+    EXPECT_EQ(Contents(stream), ByteWriter().U32(0x73171413).Text("1.1").U8(1).U32(0x1234).bytes());
 
     stream.SetMode(kStreamRead);
     PrefixTimeline read;
@@ -234,14 +234,14 @@ TEST(StoreTest, TimelineHeader) {
     EXPECT_TRUE(read.IsVersionValid());
 
     struct Case {
-        Packed packed;
+        ByteWriter packed;
         bool file_valid;
         bool version_valid;
     };
     const Case cases[] = {
-        {Packed().U32(0x73171414).Text("1.1").U8(1), false, false},
-        {Packed().U32(0x73171413).Text("2.0").U8(1).U32(5), true, false},
-        {Packed(), false, false},
+        {ByteWriter().U32(0x73171414).Text("1.1").U8(1), false, false},
+        {ByteWriter().U32(0x73171413).Text("2.0").U8(1).U32(5), true, false},
+        {ByteWriter(), false, false},
     };
     for (const Case& c : cases) {
         CKyrelStreamMemory reading;

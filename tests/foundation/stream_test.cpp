@@ -7,26 +7,26 @@
 #include <string>
 #include <vector>
 
-#include "foundation/packed_bytes.h"
+#include "support/test_bytes.h"
 
 namespace Quenvaro {
 namespace {
 
-using testing::Contents;
-using testing::Packed;
+using test_bytes::ByteWriter;
+using test_bytes::Contents;
 using Bytes = std::vector<unsigned char>;
 
 // A stream reading a copy of hand-packed bytes.
 struct ReadingStream {
-    explicit ReadingStream(const Packed& packed) : bytes(packed.bytes()) {
+    explicit ReadingStream(const ByteWriter& packed) : bytes(packed.bytes()) {
         stream.Open(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()), kStreamRead);
     }
     Bytes bytes;
     CKyrelStreamMemory stream;
 };
 
-Packed LongString(unsigned marker_length, char fill) {
-    Packed packed;
+ByteWriter LongString(unsigned marker_length, char fill) {
+    ByteWriter packed;
     packed.U8(255).U16(marker_length).Chars(std::string(marker_length, fill));
     return packed;
 }
@@ -43,19 +43,19 @@ TEST(StreamTest, ScalarsAndRecordsAreRawLittleEndianBytes) {
     CKyrelSize size{3, 4};
     CKyrelRect rect{1, 2, 3, 4};
     stream.Transfer(one, unit, minus_two, half, yes, letter, size, rect);
-    const Packed expected = Packed()
-                                .U32(1)
-                                .Chars(std::string("\0\0\0\0\0\0\xF0\x3F", 8))
-                                .U16(0xFFFE)
-                                .U32(0x3F000000)
-                                .U8(1)
-                                .U8('z')
-                                .I32(3)
-                                .I32(4)
-                                .I32(1)
-                                .I32(2)
-                                .I32(3)
-                                .I32(4);
+    const ByteWriter expected = ByteWriter()
+                                    .U32(1)
+                                    .Chars(std::string("\0\0\0\0\0\0\xF0\x3F", 8))
+                                    .U16(0xFFFE)
+                                    .U32(0x3F000000)
+                                    .U8(1)
+                                    .U8('z')
+                                    .I32(3)
+                                    .I32(4)
+                                    .I32(1)
+                                    .I32(2)
+                                    .I32(3)
+                                    .I32(4);
     EXPECT_EQ(Contents(stream), expected.bytes());
     EXPECT_EQ(stream.GetLastCount(), 16u);
 
@@ -82,12 +82,12 @@ TEST(StreamTest, ScalarsAndRecordsAreRawLittleEndianBytes) {
 TEST(StreamTest, StringsAreWrittenWithShortOrLongLengths) {
     struct Case {
         std::string text;
-        Packed expected;
+        ByteWriter expected;
     };
     const Case cases[] = {
-        {"abc", Packed().Text("abc")},
-        {"", Packed().U8(0)},
-        {std::string(254, 'y'), Packed().U8(254).Chars(std::string(254, 'y'))},
+        {"abc", ByteWriter().Text("abc")},
+        {"", ByteWriter().U8(0)},
+        {std::string(254, 'y'), ByteWriter().U8(254).Chars(std::string(254, 'y'))},
         {std::string(255, 'w'), LongString(255, 'w')},
         {std::string(300, 'x'), LongString(300, 'x')},
         {std::string(65535, 'v'), LongString(65535, 'v')},
@@ -104,19 +104,19 @@ TEST(StreamTest, StringsAreWrittenWithShortOrLongLengths) {
 
 TEST(StreamTest, StringsAreReadToTheirFirstZeroOrTheStreamEnd) {
     struct Case {
-        Packed packed;
+        ByteWriter packed;
         std::string expected;
     };
     const Case cases[] = {
-        {Packed().Text("abc"), "abc"},
-        {Packed().U8(255).U16(3).Chars("abc"), "abc"},  // long form with a short length
-        {Packed().U8(3).Chars(std::string("a\0b", 3)), "a"},
-        {Packed().U8(0).Chars("zz"), ""},
-        {Packed().U8(5).Chars("ab"), "ab"},  // ends inside the text
+        {ByteWriter().Text("abc"), "abc"},
+        {ByteWriter().U8(255).U16(3).Chars("abc"), "abc"},  // long form with a short length
+        {ByteWriter().U8(3).Chars(std::string("a\0b", 3)), "a"},
+        {ByteWriter().U8(0).Chars("zz"), ""},
+        {ByteWriter().U8(5).Chars("ab"), "ab"},  // ends inside the text
         {LongString(300, 'x'), std::string(300, 'x')},
-        {Packed().U8(255).U16(400).Chars("xy"), "xy"},
-        {Packed(), "kept"},                // ends before the length
-        {Packed().U8(255).U8(1), "kept"},  // ends inside the length
+        {ByteWriter().U8(255).U16(400).Chars("xy"), "xy"},
+        {ByteWriter(), "kept"},                // ends before the length
+        {ByteWriter().U8(255).U8(1), "kept"},  // ends inside the length
     };
     for (const Case& c : cases) {
         ReadingStream reading(c.packed);
@@ -128,7 +128,7 @@ TEST(StreamTest, StringsAreReadToTheirFirstZeroOrTheStreamEnd) {
 }
 
 TEST(StreamTest, AnyNonZeroByteReadsAsTrue) {
-    ReadingStream reading(Packed().U8(0).U8(1).U8(2).U8(0xFF));
+    ReadingStream reading(ByteWriter().U8(0).U8(1).U8(2).U8(0xFF));
     bool flags[5] = {true, false, false, false, true};
     for (bool& flag : flags) {
         reading.stream >> flag;
@@ -141,7 +141,7 @@ TEST(StreamTest, AnyNonZeroByteReadsAsTrue) {
 }
 
 TEST(StreamTest, ShortReadsMoveWhatIsLeft) {
-    ReadingStream reading(Packed().U32(0x04030201).U16(0x0605));
+    ReadingStream reading(ByteWriter().U32(0x04030201).U16(0x0605));
     uint32_t first = 0;
     uint32_t second = 0xAABBCCDD;
     EXPECT_EQ(reading.stream.Read(&first, 4), 4u);
@@ -155,7 +155,7 @@ TEST(StreamTest, ShortReadsMoveWhatIsLeft) {
 }
 
 TEST(StreamTest, ModesAndPositions) {
-    const Packed ten = Packed().Chars("0123456789");
+    const ByteWriter ten = ByteWriter().Chars("0123456789");
     CKyrelStreamMemory stream;
     EXPECT_EQ(stream.GetLength(), 0u);
     EXPECT_EQ(stream.GetBuffer(), nullptr);
@@ -188,7 +188,7 @@ TEST(StreamTest, ModesAndPositions) {
 }
 
 TEST(StreamTest, OpeningMemory) {
-    const Packed ten = Packed().Chars("0123456789");
+    const ByteWriter ten = ByteWriter().Chars("0123456789");
     CKyrelStreamMemory stream;
     EXPECT_FALSE(stream.Open(ten.data(), 0, kStreamAppend));
     EXPECT_FALSE(stream.Open(ten.data(), 10, kStreamWrite));
@@ -248,7 +248,7 @@ TEST(StreamTest, BorrowedBlocksAreNeverWritten) {
 }
 
 TEST(StreamTest, OnlyABorrowedBlockOfUnknownSizeGoesWithoutAnEndCheck) {
-    const Packed six = Packed().Chars("abcdef");
+    const ByteWriter six = ByteWriter().Chars("abcdef");
     CKyrelStreamMemory stream;
     stream.Open(six.data(), 0, kStreamRead);
     EXPECT_EQ(stream.GetLength(), 0u);
@@ -276,7 +276,7 @@ TEST(StreamTest, OnlyABorrowedBlockOfUnknownSizeGoesWithoutAnEndCheck) {
 }
 
 TEST(StreamTest, DamagedStreamsMoveNothing) {
-    ReadingStream reading(Packed().U32(7).U32(8).U32(9));
+    ReadingStream reading(ByteWriter().U32(7).U32(8).U32(9));
     CKyrelStream& stream = reading.stream;
     EXPECT_EQ(stream.Remaining(), 12u);
     EXPECT_TRUE(stream.CanHold(3, 4));
@@ -298,7 +298,7 @@ TEST(StreamTest, DamagedStreamsMoveNothing) {
     EXPECT_FALSE(stream.IsDamaged());
 
     // Counts that overflow a product, and negative counts, are refused as well.
-    ReadingStream other(Packed().U32(1));
+    ReadingStream other(ByteWriter().U32(1));
     EXPECT_FALSE(other.stream.CanHold(INT64_C(1) << 62, UINT64_C(1) << 10));
     other.stream.SetMode(kStreamWrite);
     other.stream.SetMode(kStreamRead);

@@ -9,14 +9,14 @@
 #include <numbers>
 #include <vector>
 
-#include "foundation/packed_bytes.h"
 #include "foundation/random.h"
 #include "foundation/stream.h"
+#include "support/test_bytes.h"
 
 namespace Quenvaro {
 namespace {
 
-using testing::Contents;
+using test_bytes::Contents;
 
 // The little-endian bytes of a run of floats, as a stream stores them.
 std::vector<unsigned char> FloatBytes(std::initializer_list<float> values) {

@@ -2,36 +2,36 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/packed_bytes.h"
+#include "support/test_bytes.h"
 
 namespace Quenvaro {
 namespace {
 
-using testing::Contents;
-using testing::Packed;
+using test_bytes::ByteWriter;
+using test_bytes::Contents;
 
 TEST(VideoClipTest, ClearedRecordBytes) {
     CAVILib clip;
     CKyrelStreamMemory stream;
     stream.Open(nullptr, 0, kStreamWrite);
     clip.Serialize(stream);
-    const Packed expected = Packed().U8(0).U8(0).Zeros(8).Zeros(4).Zeros(8).Zeros(4).U32(0xFFFFFFFF).U8(0);
+    const ByteWriter expected = ByteWriter().U8(0).U8(0).Zeros(8).Zeros(4).Zeros(8).Zeros(4).U32(0xFFFFFFFF).U8(0);
     EXPECT_EQ(expected.size(), 31u);
     EXPECT_EQ(Contents(stream), expected.bytes());
 }
 
 TEST(VideoClipTest, ReadingClearsAndDropsTheReservedWords) {
-    const Packed record = Packed()
-                              .Text("clip.avi")
-                              .Text("intro")
-                              .I32(320)
-                              .I32(200)
-                              .U32(11)
-                              .U32(0xDEAD)  // reserved
-                              .U32(0xBEEF)  // reserved
-                              .U32(22)
-                              .I32(4)
-                              .Text("c");
+    const ByteWriter record = ByteWriter()
+                                  .Text("clip.avi")
+                                  .Text("intro")
+                                  .I32(320)
+                                  .I32(200)
+                                  .U32(11)
+                                  .U32(0xDEAD)  // reserved
+                                  .U32(0xBEEF)  // reserved
+                                  .U32(22)
+                                  .I32(4)
+                                  .Text("c");
     CKyrelStreamMemory reading;
     reading.Open(record.data(), record.size(), kStreamRead);
     CAVILib clip;
@@ -53,7 +53,7 @@ TEST(VideoClipTest, ReadingClearsAndDropsTheReservedWords) {
     EXPECT_EQ(Contents(writing), expected);
 
     // A record that ends early leaves the cleared values, not the previous ones.
-    const Packed cut = Packed().Text("only");
+    const ByteWriter cut = ByteWriter().Text("only");
     CKyrelStreamMemory short_reading;
     short_reading.Open(cut.data(), cut.size(), kStreamRead);
     clip.Serialize(short_reading);

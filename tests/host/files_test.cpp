@@ -14,11 +14,11 @@
 #include <unistd.h>
 
 #include "../effect/sample_manifest.h"
-#include "../support/byte_writer.h"
+#include "../support/test_bytes.h"
 
 namespace {
 
-using Quenvaro::testing::ByteWriter;
+using Quenvaro::test_bytes::ByteWriter;
 
 /// A small effect file packed by hand: header and index only. The root holds folder "A" (holding entry "E"
 /// and folder "B") and entry "F".

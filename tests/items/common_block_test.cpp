@@ -66,7 +66,7 @@ TEST(ItemHeader, ReadsTheMarkedFormAndTheOldOne) {
     EXPECT_EQ(item.name, "flame");
     EXPECT_TRUE(item.header_flag);
 
-    const Bytes old = std::move(Bytes().U32(3).Str("smoke").Bool(false));
+    const Bytes old = std::move(Bytes().U32(3).Text("smoke").Bool(false));
     end = ReadWith(old.bytes(), [&](CKyrelStream& s) { item.CItem::Serialize(s, false); });
     EXPECT_EQ(end.position, old.size());
     EXPECT_EQ(item.block_version, 3u);
@@ -77,7 +77,8 @@ TEST(ItemHeader, ReadsTheMarkedFormAndTheOldOne) {
     item.header_word = 5;
     item.id = 0xABCD;
     const auto written = item_bytes::WriteWith([&](CKyrelStream& s) { item.CItem::Serialize(s, false); });
-    const Bytes expected = std::move(Bytes().U32(0xFFFFFFFF).U32(5).U32(0).U32(0xABCD).U32(3).Str("smoke").Bool(false));
+    const Bytes expected =
+        std::move(Bytes().U32(0xFFFFFFFF).U32(5).U32(0).U32(0xABCD).U32(3).Text("smoke").Bool(false));
     EXPECT_EQ(written, expected.bytes());
     EXPECT_EQ(item.header_word, 0u) << "and after writing";
 }

@@ -11,9 +11,9 @@ using item_bytes::Bytes;
 
 Bytes Path(uint32_t id, int index, std::vector<std::string> folders = {}) {
     Bytes b;
-    b.I32(5).U32(id).I32(index).Str("item").I32(static_cast<int>(folders.size()));
+    b.I32(5).U32(id).I32(index).Text("item").I32(static_cast<int>(folders.size()));
     for (const std::string& folder : folders) {
-        b.Str(folder);
+        b.Text(folder);
     }
     return b;
 }
@@ -116,7 +116,7 @@ TEST(Event, KeepsEightHeritablePropertiesAndRefusesImpossibleCounts) {
         EXPECT_TRUE(end.damaged);
     }
 
-    const Bytes bad_path = std::move(Bytes().I32(2).Bool(true).I32(0).I32(0).U32(1).I32(0).Str("").I32(-4));
+    const Bytes bad_path = std::move(Bytes().I32(2).Bool(true).I32(0).I32(0).U32(1).I32(0).Text("").I32(-4));
     end = item_bytes::Read(bad_path.bytes(), event);
     EXPECT_TRUE(end.damaged) << "a negative folder count";
 }

@@ -15,50 +15,12 @@ namespace Quenvaro::item_bytes {
 
 using track_bytes::Bytes;
 
-/// Where a reader stopped, and whether it found the record damaged.
-struct ReadEnd {
-    uint32_t position = 0;
-    bool damaged = false;
-};
-
-/// Runs `read` on the first `length` bytes of `bytes` (all by default), from a block of exactly that size so
-/// that the sanitizers see any read past the record.
-inline ReadEnd ReadWith(const std::vector<unsigned char>& bytes, const std::function<void(CKyrelStream&)>& read,
-                        size_t length = SIZE_MAX) {
-    const size_t used = length < bytes.size() ? length : bytes.size();
-    std::vector<char> block(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(used));
-    CKyrelStreamMemory stream;
-    // A block of size 0 would be read without an end check; an empty one is opened without data.
-    stream.Open(block.empty() ? nullptr : block.data(), static_cast<uint32_t>(block.size()), kStreamRead);
-    read(stream);
-    return {stream.GetPosition(), stream.IsDamaged()};
-}
-
-/// Reads a record with a plain `Serialize(stream)`.
-template <class Record>
-ReadEnd Read(const std::vector<unsigned char>& bytes, Record& record, size_t length = SIZE_MAX) {
-    return ReadWith(
-        bytes, [&record](CKyrelStream& stream) { record.Serialize(stream); }, length);
-}
-
-/// Reads an item record with the item flag false.
-template <class Item>
-ReadEnd ReadItem(const std::vector<unsigned char>& bytes, Item& item, size_t length = SIZE_MAX) {
-    return ReadWith(
-        bytes, [&item](CKyrelStream& stream) { item.Serialize(stream, false); }, length);
-}
-
-inline std::vector<unsigned char> WriteWith(const std::function<void(CKyrelStream&)>& write) {
-    CKyrelStreamMemory stream;
-    stream.Open(nullptr, 0, kStreamWrite);
-    write(stream);
-    return {stream.GetBuffer(), stream.GetBuffer() + stream.GetLength()};
-}
-
-template <class Record>
-std::vector<unsigned char> Write(Record& record) {
-    return WriteWith([&record](CKyrelStream& stream) { record.Serialize(stream); });
-}
+using test_bytes::Read;
+using test_bytes::ReadEnd;
+using test_bytes::ReadItem;
+using test_bytes::ReadWith;
+using test_bytes::Write;
+using test_bytes::WriteWith;
 
 // ---------------------------------------------------------------------------------------------------------
 // Parts of item records. Records of the lower layers (file records, tracks) come from their own writers or
@@ -90,7 +52,7 @@ inline Bytes PictureListWithData() {
 /// A cleared video clip: two empty texts, the size, a word, two reserved words, a word, -1, an empty text.
 inline Bytes VideoClip(const std::string& first_text = "", uint32_t first_word = 0) {
     return std::move(
-        Bytes().Str(first_text).Str("").I32(0).I32(0).U32(first_word).U32(0).U32(0).U32(0).I32(-1).Str(""));
+        Bytes().Text(first_text).Text("").I32(0).I32(0).U32(first_word).U32(0).U32(0).U32(0).I32(-1).Text(""));
 }
 
 /// An empty track of an item, its name telling which it is.
@@ -99,7 +61,7 @@ inline Bytes ItemTrack(const std::string& name, bool is_3d, int kind = kTrackEmp
 }
 
 inline Bytes ItemHeader(uint32_t id, uint32_t block_version, const std::string& name) {
-    return std::move(Bytes().U32(CItem::kHeaderMarker).U32(77).U32(2).U32(id).U32(block_version).Str(name).Bool(true));
+    return std::move(Bytes().U32(CItem::kHeaderMarker).U32(77).U32(2).U32(id).U32(block_version).Text(name).Bool(true));
 }
 
 /// The values an item block is packed with; each differs from its default.
@@ -179,7 +141,7 @@ inline Bytes SecondBlock(const SecondValues& v) {
     b.I32(21).I32(22).I32(23);
     if (v.version >= 1) {
         b.I32(1).I32(0).I32(1);
-        b.I32(1).Str("speed").I32(2).Bool(false).I32(0).F32(1.5f).Str("").Bool(false).Bool(false).Bool(false);
+        b.I32(1).Text("speed").I32(2).Bool(false).I32(0).F32(1.5f).Text("").Bool(false).Bool(false).Bool(false);
     }
     if (v.version >= 2) {
         b.I32(0).I32(200).I32(3);

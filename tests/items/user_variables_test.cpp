@@ -34,7 +34,7 @@ Bytes CurveRecord(Curve& curve) {
 
 /// The fields every variable record starts with.
 Bytes VariableHead(int version, const std::string& name, int kind) {
-    return std::move(Bytes().I32(version).Str(name).I32(kind).Bool(true).I32(-7).F32(0.25f).Str("text"));
+    return std::move(Bytes().I32(version).Text(name).I32(kind).Bool(true).I32(-7).F32(0.25f).Text("text"));
 }
 
 TEST(Variable, AVersionZeroRecordHasNoCurves) {

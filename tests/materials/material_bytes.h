@@ -31,7 +31,7 @@ struct PictureFields {
 
 inline Bytes PictureRecord(const PictureFields& p) {
     Bytes b;
-    b.Str(p.file_name).Str("").U32(0x95746712).U32(5).Str(p.name).Str("").Str(p.path);
+    b.Text(p.file_name).Text("").U32(0x95746712).U32(5).Text(p.name).Text("").Text(p.path);
     b.U32(static_cast<uint32_t>(p.data.size()));
     for (unsigned char byte : p.data) {
         b.U8(byte);
@@ -133,7 +133,7 @@ inline Bytes TimelineMaterial(const std::vector<Bytes>& entries, bool item_mater
 inline Bytes Material(int version, uint32_t id, const std::string& name, const Bytes& timeline,
                       bool single_frame = false, bool percent_units = true) {
     Bytes b;
-    b.I32(version).U32(id).Str(name).F32(64.0f).F32(32.0f).I32(12).Bool(single_frame);
+    b.I32(version).U32(id).Text(name).F32(64.0f).F32(32.0f).I32(12).Bool(single_frame);
     if (version >= 1) {
         b.I32(9);
     }

@@ -69,7 +69,7 @@ TEST(RenderStateNames, FilterRecordStoresFirstNameSecondId) {
     filter.second_word = 2;
     filter.id = 9;
     track_bytes::Bytes expected;
-    expected.I32(7).Str("LINEAR").I32(2).I32(9);
+    expected.I32(7).Text("LINEAR").I32(2).I32(9);
     EXPECT_EQ(track_bytes::Write(filter), expected.bytes());
 
     FILTER_DATA back;

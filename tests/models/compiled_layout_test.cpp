@@ -12,17 +12,17 @@
 #include "models/mesh_list.h"
 #include "models/model.h"
 #include "models/vertex_layouts.h"
-#include "resources/record_bytes.h"
+#include "support/test_bytes.h"
 
 namespace Quenvaro {
 namespace {
 
+using test_bytes::ByteWriter;
 using testing::AddOwningEntry;
 using testing::CubeModel;
 using testing::Faces;
 using testing::ModelWithOneObject;
 using testing::ObjectBuilder;
-using testing::RecordBytes;
 using testing::TestRandom;
 
 MESH_FORMAT PositionsAndNormals() {
@@ -334,7 +334,7 @@ std::vector<unsigned char> Written(MESH_PART_COMPI& compilations, MESH_OBJECT* o
     CKyrelStreamMemory stream;
     stream.Open(nullptr, 0, kStreamWrite);
     compilations.Serialize(stream, object);
-    return testing::Contents(stream);
+    return test_bytes::Contents(stream);
 }
 
 TEST(CompiledLayoutRecord, LayoutsReadBackAsWrittenAndFitTheirPart) {
@@ -344,8 +344,8 @@ TEST(CompiledLayoutRecord, LayoutsReadBackAsWrittenAndFitTheirPart) {
         const std::vector<unsigned char> bytes = Written(source, blended.object);
 
         CKyrelStreamMemory stream;
-        testing::OpenForReading(stream, reinterpret_cast<const char*>(bytes.data()),
-                                static_cast<uint32_t>(bytes.size()));
+        test_bytes::OpenForReading(stream, reinterpret_cast<const char*>(bytes.data()),
+                                   static_cast<uint32_t>(bytes.size()));
         MESH_PART_COMPI read;
         read.Serialize(stream, blended.object);
         EXPECT_FALSE(stream.IsDamaged());
@@ -384,7 +384,8 @@ TEST(CompiledLayoutRecord, ALayoutOfUnknownIdIsReadPastAndDropped) {
     std::memcpy(bytes.data() + 4, &unknown, sizeof(unknown));
 
     CKyrelStreamMemory stream;
-    testing::OpenForReading(stream, reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+    test_bytes::OpenForReading(stream, reinterpret_cast<const char*>(bytes.data()),
+                               static_cast<uint32_t>(bytes.size()));
     MESH_PART_COMPI read;
     read.Serialize(stream, blended.object);
     EXPECT_FALSE(stream.IsDamaged());
@@ -399,7 +400,7 @@ TEST(CompiledLayoutRecord, CountsTheStreamCannotHoldDamageIt) {
     // One layout of id 0: version, part, a format, no requested format, a colour blend, the colour part and then
     // the counts spoiled one at a time.
     const auto pack = [](int vertices, int uv_count, int faces) {
-        RecordBytes bytes;
+        ByteWriter bytes;
         bytes.I32(1).I32(kLayoutVertex).I32(0).I32(0);
         bytes.I32(0);
         for (int i = 0; i < kFormatSetTypeCount; ++i) {
@@ -431,9 +432,9 @@ TEST(CompiledLayoutRecord, CountsTheStreamCannotHoldDamageIt) {
         {3, -1, 1, true}, {3, 0, 1 << 28, true}, {1 << 29, 0, 1, true},
     };
     for (const Case& c : cases) {
-        const RecordBytes bytes = pack(c.vertices, c.uv_count, c.faces);
+        const ByteWriter bytes = pack(c.vertices, c.uv_count, c.faces);
         CKyrelStreamMemory stream;
-        testing::OpenForReading(stream, bytes.data(), bytes.size());
+        test_bytes::OpenForReading(stream, bytes.data(), bytes.size());
         MESH_PART_COMPI read;
         read.Serialize(stream, nullptr);
         EXPECT_EQ(stream.IsDamaged(), c.damaged) << c.vertices << " " << c.uv_count << " " << c.faces;
@@ -441,11 +442,11 @@ TEST(CompiledLayoutRecord, CountsTheStreamCannotHoldDamageIt) {
 }
 
 TEST(VertexFormatRecord, ReadsItsFieldsAndRefusesImpossibleChannelCounts) {
-    RecordBytes bytes;
+    ByteWriter bytes;
     bytes.I32(7).I32(0).I32(-1).I32(2).I32(-1).I32(-1).I32(1).Mark("count").I32(2).U32(3).U32(1).Bool(true);
     {
         CKyrelStreamMemory stream;
-        testing::OpenForReading(stream, bytes.data(), bytes.size());
+        test_bytes::OpenForReading(stream, bytes.data(), bytes.size());
         MESH_FORMAT format;
         format.uv_sets = {9, 9, 9};
         format.Serialize(stream);
@@ -459,13 +460,13 @@ TEST(VertexFormatRecord, ReadsItsFieldsAndRefusesImpossibleChannelCounts) {
         written.Open(nullptr, 0, kStreamWrite);
         format.version = 7;
         format.Serialize(written);
-        EXPECT_EQ(testing::Contents(written), bytes.bytes());
+        EXPECT_EQ(test_bytes::Contents(written), bytes.bytes());
     }
     for (const int count : {-1, 17, 1 << 20}) {
-        RecordBytes spoiled = bytes;
+        ByteWriter spoiled = bytes;
         spoiled.Put("count", count);
         CKyrelStreamMemory stream;
-        testing::OpenForReading(stream, spoiled.data(), spoiled.size());
+        test_bytes::OpenForReading(stream, spoiled.data(), spoiled.size());
         MESH_FORMAT format;
         format.Serialize(stream);
         EXPECT_TRUE(stream.IsDamaged()) << count;

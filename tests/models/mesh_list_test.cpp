@@ -11,27 +11,28 @@
 #include "models/mesh_file_record.h"
 #include "models/mesh_manager.h"
 #include "models/model.h"
-#include "resources/record_bytes.h"
+#include "support/test_bytes.h"
 
 namespace Quenvaro {
 namespace {
 
+using test_bytes::ByteWriter;
 using testing::AddLinkedEntry;
 using testing::AddOwningEntry;
 using testing::CubeModel;
-using testing::RecordBytes;
 
 std::vector<unsigned char> Written(CMeshListLib& list) {
     CKyrelStreamMemory stream;
     stream.Open(nullptr, 0, kStreamWrite);
     list.Serialize(stream);
-    return testing::Contents(stream);
+    return test_bytes::Contents(stream);
 }
 
 /// Reads `bytes` into `list`; true when the stream was read to its last byte without damage.
 bool ReadWhole(CMeshListLib& list, const std::vector<unsigned char>& bytes) {
     CKyrelStreamMemory stream;
-    testing::OpenForReading(stream, reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+    test_bytes::OpenForReading(stream, reinterpret_cast<const char*>(bytes.data()),
+                               static_cast<uint32_t>(bytes.size()));
     list.Serialize(stream);
     return !stream.IsDamaged() && stream.GetPosition() == stream.GetLength();
 }
@@ -182,8 +183,8 @@ TEST(MeshList, FiguresAreThoseTheModelsNeedWhateverTheRecordSays) {
 
 /// A mesh list record packed by hand around one entry whose model is `model_bytes`. The entry carries three
 /// file bytes, which reading frees.
-RecordBytes PackList(const std::vector<unsigned char>& model_bytes, bool second_entry_linked) {
-    RecordBytes bytes;
+ByteWriter PackList(const std::vector<unsigned char>& model_bytes, bool second_entry_linked) {
+    ByteWriter bytes;
     bytes.I32(1).U32(0xFFFFFFFFu).Mark("entries").I32(second_entry_linked ? 2 : 1);
     const auto file_record = [&bytes] {
         bytes.Text("cube.kmf").Text("").U32(0x95746712u).U32(5).Text("cube").Text("").Text("");
@@ -215,11 +216,11 @@ std::vector<unsigned char> CubeWithMaterial(int map_entries) {
     CKyrelStreamMemory stream;
     stream.Open(nullptr, 0, kStreamWrite);
     model->Serialize(stream);
-    return testing::Contents(stream);
+    return test_bytes::Contents(stream);
 }
 
 TEST(MeshListRecord, HandPackedListReadsToItsLastByte) {
-    RecordBytes bytes = PackList(CubeWithMaterial(1), true);
+    ByteWriter bytes = PackList(CubeWithMaterial(1), true);
     CMeshListLib list;
     ASSERT_TRUE(ReadWhole(list, bytes.bytes()));
     EXPECT_EQ(list.state, 6);
@@ -253,10 +254,10 @@ TEST(MeshListRecord, BadCountsAndIndicesDamageTheStreamAndLeaveNothingToDraw) {
         {"frame", 1, 1},       {"frame", -1, 1},        {"table", 0, 1},          {"entries", 1, 2},
     };
     for (const Case& c : cases) {
-        RecordBytes bytes = PackList(CubeWithMaterial(c.map_entries), false);
+        ByteWriter bytes = PackList(CubeWithMaterial(c.map_entries), false);
         bytes.Put(c.field, c.value);
         CKyrelStreamMemory stream;
-        testing::OpenForReading(stream, bytes.data(), bytes.size());
+        test_bytes::OpenForReading(stream, bytes.data(), bytes.size());
         CMeshListLib list;
         list.Serialize(stream);
         EXPECT_TRUE(stream.IsDamaged()) << c.field << " " << c.value;
@@ -392,7 +393,7 @@ TEST(MeshListRecord, EveryTruncationEndsCleanlyAndDrawsOnlyWhatItHolds) {
     const std::vector<unsigned char> bytes = Written(source);
     for (size_t size = 0; size < bytes.size(); ++size) {
         CKyrelStreamMemory stream;
-        testing::OpenForReading(stream, reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(size));
+        test_bytes::OpenForReading(stream, reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(size));
         CMeshListLib list;
         list.Serialize(stream);
         DrawEveryPart(list, format, blended);

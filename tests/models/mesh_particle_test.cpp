@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "resources/record_bytes.h"
+#include "support/test_bytes.h"
 
 namespace Quenvaro {
 namespace {
@@ -74,7 +74,7 @@ TEST(OlderMeshForm, RecordsReadBackWhatTheyWrote) {
     CKyrelStreamMemory stream;
     stream.Open(nullptr, 0, kStreamWrite);
     mesh->Serialize(stream);
-    const std::vector<unsigned char> bytes = testing::Contents(stream);
+    const std::vector<unsigned char> bytes = test_bytes::Contents(stream);
     stream.ChangeMode(kStreamRead);
     CMeshParticle read;
     read.Serialize(stream);
@@ -98,14 +98,15 @@ TEST(OlderMeshForm, RecordsReadBackWhatTheyWrote) {
     CKyrelStreamMemory again;
     again.Open(nullptr, 0, kStreamWrite);
     read.Serialize(again);
-    EXPECT_EQ(testing::Contents(again), bytes);
+    EXPECT_EQ(test_bytes::Contents(again), bytes);
 
     // A count the stream cannot hold damages it.
     std::vector<unsigned char> spoiled = bytes;
     const int32_t huge = 1 << 28;
     std::memcpy(spoiled.data() + 8, &huge, sizeof(huge));
     CKyrelStreamMemory bad;
-    testing::OpenForReading(bad, reinterpret_cast<const char*>(spoiled.data()), static_cast<uint32_t>(spoiled.size()));
+    test_bytes::OpenForReading(bad, reinterpret_cast<const char*>(spoiled.data()),
+                               static_cast<uint32_t>(spoiled.size()));
     CMeshParticle damaged;
     damaged.Serialize(bad);
     EXPECT_TRUE(bad.IsDamaged());

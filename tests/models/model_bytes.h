@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "resources/record_bytes.h"
+#include "support/test_bytes.h"
 
 namespace Quenvaro::testing {
 
@@ -16,14 +16,14 @@ struct ModelShape {
     bool extra_slots = false;
 };
 
-inline void PackBox(RecordBytes& bytes, float base) {
+inline void PackBox(test_bytes::ByteWriter& bytes, float base) {
     bytes.I32(0).F32(base + 3).F32(base + 1).F32(base + 2).F32(base + 3).F32(0.25f).F32(0.5f).F32(1.0f);
     for (int i = 0; i < 9; ++i) {
         bytes.F32(base + static_cast<float>(i));
     }
 }
 
-inline void PackRenderPart(RecordBytes& bytes, const std::string& mark, std::initializer_list<int> corners,
+inline void PackRenderPart(test_bytes::ByteWriter& bytes, const std::string& mark, std::initializer_list<int> corners,
                            std::initializer_list<int> map) {
     bytes.I32(5).Mark(mark + " face count").I32(static_cast<int>(corners.size() / 3));
     int i = 0;
@@ -44,8 +44,8 @@ inline void PackRenderPart(RecordBytes& bytes, const std::string& mark, std::ini
 }
 
 /// The header of an attribute-set record up to its owns-values flag; faces are given only for owned ones.
-inline void PackSetFaces(RecordBytes& bytes, const std::string& mark, const std::string& name, int kind, int index,
-                         int face_count, std::initializer_list<int> corners) {
+inline void PackSetFaces(test_bytes::ByteWriter& bytes, const std::string& mark, const std::string& name, int kind,
+                         int index, int face_count, std::initializer_list<int> corners) {
     bytes.I32(6).Text(name).Mark(mark + " kind").I32(kind).Mark(mark + " index").I32(index);
     bytes.Mark(mark + " face count").I32(face_count);
     int i = 0;
@@ -57,7 +57,7 @@ inline void PackSetFaces(RecordBytes& bytes, const std::string& mark, const std:
     }
 }
 
-inline void PackTextureInfo(RecordBytes& bytes) {
+inline void PackTextureInfo(test_bytes::ByteWriter& bytes) {
     bytes.I32(1).Text("diffuse").Text("map.png").I32(77).F32(0.5f).I32(1).I32(2).I32(3).Bool(true).Bool(false);
     for (int i = 0; i < 13; ++i) {
         bytes.F32(static_cast<float>(i) * 0.5f);
@@ -72,8 +72,8 @@ inline void PackTextureInfo(RecordBytes& bytes) {
 /// the faces of its vertex set, whose normal set shares the model's sequential faces and whose colour set the
 /// model's colours; and an object with one part, whose sets all have render parts, so that the faces of its
 /// vertex set are dropped before its UV set would share them.
-inline RecordBytes PackModel(const ModelShape& shape = {}) {
-    RecordBytes bytes;
+inline test_bytes::ByteWriter PackModel(const ModelShape& shape = {}) {
+    test_bytes::ByteWriter bytes;
     bytes.I32(3);                                                                // version
     bytes.Mark("faces count").I32(2).I32(0).I32(1).I32(2).I32(3).I32(4).I32(5);  // shared faces
     bytes.Mark("positions count").I32(4);

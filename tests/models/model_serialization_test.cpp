@@ -10,15 +10,15 @@
 namespace Quenvaro {
 namespace {
 
+using test_bytes::ByteWriter;
+using test_bytes::OpenForReading;
 using testing::ModelShape;
-using testing::OpenForReading;
 using testing::PackModel;
-using testing::RecordBytes;
 
 constexpr uint32_t kSentinel = 0x5EED5EED;
 
 /// Reads a model from `bytes`, then the word behind it.
-std::unique_ptr<MESH_MODEL> ReadModel(RecordBytes bytes, bool* damaged = nullptr, uint32_t* behind = nullptr) {
+std::unique_ptr<MESH_MODEL> ReadModel(ByteWriter bytes, bool* damaged = nullptr, uint32_t* behind = nullptr) {
     bytes.U32(kSentinel);
     CKyrelStreamMemory stream;
     OpenForReading(stream, bytes.data(), bytes.size());
@@ -185,7 +185,7 @@ TEST(ModelRecord, MaterialWritesAllSlotsAndReadsNoMoreThanItHolds) {
     CKyrelStreamMemory out;
     out.Open(nullptr, 0, kStreamWrite);
     material.Serialize(out);
-    RecordBytes expected;
+    ByteWriter expected;
     expected.I32(0).Text("m").I32(17);
     for (int slot = 0; slot < 17; ++slot) {
         expected.Bool(slot == 3);
@@ -193,7 +193,7 @@ TEST(ModelRecord, MaterialWritesAllSlotsAndReadsNoMoreThanItHolds) {
             expected.I32(0).I32(0);
         }
     }
-    EXPECT_EQ(testing::Contents(out), expected.bytes());
+    EXPECT_EQ(test_bytes::Contents(out), expected.bytes());
 
     ModelShape shape;
     shape.extra_slots = true;
@@ -243,7 +243,7 @@ TEST(ModelRecord, BadCountsAndIndicesDamageTheStreamAndLeaveNothingToDraw) {
         {"infos count", 0x7FFFFFFF},
     };
     for (const Spoil& spoil : spoils) {
-        RecordBytes bytes = PackModel();
+        ByteWriter bytes = PackModel();
         bytes.Put(spoil.mark, spoil.value);
         if (spoil.second_mark != nullptr) {
             bytes.Put(spoil.second_mark, spoil.second_value);
@@ -268,7 +268,7 @@ TEST(ModelRecord, BadCountsAndIndicesDamageTheStreamAndLeaveNothingToDraw) {
 }
 
 TEST(ModelRecord, EveryTruncationEndsCleanly) {
-    const RecordBytes bytes = PackModel();
+    const ByteWriter bytes = PackModel();
     for (uint32_t size = 0; size < bytes.size(); ++size) {
         CKyrelStreamMemory stream;
         OpenForReading(stream, bytes.data(), size);

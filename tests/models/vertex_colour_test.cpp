@@ -8,15 +8,15 @@
 #include "models/compiled_layout.h"
 #include "models/mesh_builder.h"
 #include "models/model.h"
-#include "resources/record_bytes.h"
+#include "support/test_bytes.h"
 
 namespace Quenvaro {
 namespace {
 
+using test_bytes::ByteWriter;
 using testing::Faces;
 using testing::ModelWithOneObject;
 using testing::ObjectBuilder;
-using testing::RecordBytes;
 using testing::TestRandom;
 
 /// A colour in the plain model: four floats, red first.
@@ -288,12 +288,12 @@ TEST(VertexColour, CorrectionKeepsTheLayersThatAreOnAndTheFirstReplaces) {
 }
 
 TEST(VertexColourRecord, BlendReadsAsPackedAndAlwaysKeepsAlpha) {
-    RecordBytes bytes;
+    ByteWriter bytes;
     bytes.I32(3).Mark("count").I32(1);
     bytes.I32(9).Bool(false).I32(1).I32(2).I32(3).I32(1).I32(0);
     bytes.Bool(false).Bool(true).Bool(false).Bool(true).Bool(false);
     CKyrelStreamMemory stream;
-    testing::OpenForReading(stream, bytes.data(), bytes.size());
+    test_bytes::OpenForReading(stream, bytes.data(), bytes.size());
     MESH_FORMAT_COLOR format;
     format.alpha_on = false;
     format.Serialize(stream);
@@ -326,10 +326,10 @@ TEST(VertexColourRecord, BlendReadsAsPackedAndAlwaysKeepsAlpha) {
     EXPECT_EQ(read, list);
 
     for (const int count : {-1, 1 << 24}) {
-        RecordBytes spoiled = bytes;
+        ByteWriter spoiled = bytes;
         spoiled.Put("count", count);
         CKyrelStreamMemory bad;
-        testing::OpenForReading(bad, spoiled.data(), spoiled.size());
+        test_bytes::OpenForReading(bad, spoiled.data(), spoiled.size());
         MESH_FORMAT_COLOR damaged;
         damaged.Serialize(bad);
         EXPECT_TRUE(bad.IsDamaged()) << count;

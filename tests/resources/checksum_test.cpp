@@ -5,13 +5,13 @@
 #include <array>
 #include <vector>
 
-#include "resources/record_bytes.h"
+#include "support/test_bytes.h"
 
 namespace Quenvaro {
 namespace {
 
-using testing::OpenForReading;
-using testing::RecordBytes;
+using test_bytes::ByteWriter;
+using test_bytes::OpenForReading;
 
 struct ChecksumCase {
     std::vector<unsigned char> data;
@@ -81,8 +81,8 @@ TEST(Checksum, SteppedSumsEqualThePaddedBlockWalkForEveryLength) {
     }
 }
 
-RecordBytes ChecksumRecord(int count, int sums_stored) {
-    RecordBytes bytes;
+ByteWriter ChecksumRecord(int count, int sums_stored) {
+    ByteWriter bytes;
     bytes.I32(count).U32(3);
     for (int i = 0; i < sums_stored; ++i) {
         bytes.U32(100 + i);
@@ -96,7 +96,7 @@ TEST(Checksum, RecordSkipsUnknownSumsAndReadsNineForAnySmallerCount) {
         int sums_stored;
     };
     for (const Case c : {Case{9, 9}, Case{11, 11}, Case{4, 9}, Case{0, 9}}) {
-        RecordBytes bytes = ChecksumRecord(c.count, c.sums_stored);
+        ByteWriter bytes = ChecksumRecord(c.count, c.sums_stored);
         bytes.U32(0xC0FFEE);  // the record behind it
         CKyrelStreamMemory stream;
         OpenForReading(stream, bytes.data(), bytes.size());
@@ -115,7 +115,7 @@ TEST(Checksum, RecordSkipsUnknownSumsAndReadsNineForAnySmallerCount) {
 
 TEST(Checksum, RecordWithNegativeOrOversizedCountDamagesTheStream) {
     for (const int count : {-1, 1000, 0x7FFFFFFF}) {
-        RecordBytes bytes = ChecksumRecord(count, 12);
+        ByteWriter bytes = ChecksumRecord(count, 12);
         CKyrelStreamMemory stream;
         OpenForReading(stream, bytes.data(), bytes.size());
         CRC crc;
@@ -133,12 +133,12 @@ TEST(Checksum, WritesCountNineLengthAndSums) {
     CKyrelStreamMemory stream;
     stream.Open(nullptr, 0, kStreamWrite);
     crc.Serialize(stream);
-    RecordBytes expected;
+    ByteWriter expected;
     expected.I32(9).U32(3).U32(294).U32(98).U32(96);
     for (int i = 0; i < 6; ++i) {
         expected.U32(294);
     }
-    EXPECT_EQ(testing::Contents(stream), expected.bytes());
+    EXPECT_EQ(test_bytes::Contents(stream), expected.bytes());
 }
 
 }  // namespace

@@ -4,17 +4,17 @@
 
 #include <string>
 
-#include "resources/record_bytes.h"
+#include "support/test_bytes.h"
 
 namespace Quenvaro {
 namespace {
 
-using testing::OpenForReading;
-using testing::RecordBytes;
+using test_bytes::ByteWriter;
+using test_bytes::OpenForReading;
 
 constexpr uint32_t kMarker = 0x95746712;
 
-RecordBytes& Checksum(RecordBytes& bytes, uint32_t length, uint32_t byte_sum) {
+ByteWriter& Checksum(ByteWriter& bytes, uint32_t length, uint32_t byte_sum) {
     bytes.I32(9).U32(length).U32(byte_sum);
     for (int i = 0; i < 8; ++i) {
         bytes.U32(i + 1);
@@ -22,7 +22,7 @@ RecordBytes& Checksum(RecordBytes& bytes, uint32_t length, uint32_t byte_sum) {
     return bytes;
 }
 
-Filer ReadRecord(const RecordBytes& bytes, CKyrelStreamMemory& stream) {
+Filer ReadRecord(const ByteWriter& bytes, CKyrelStreamMemory& stream) {
     OpenForReading(stream, bytes.data(), bytes.size());
     Filer record;
     record.Serialize(stream);
@@ -48,7 +48,7 @@ TEST(FileRecord, WrittenRecordReadsBackEqualToTheCurrentForm) {
     out.Open(nullptr, 0, kStreamWrite);
     record.Serialize(out);
 
-    RecordBytes expected;
+    ByteWriter expected;
     expected.Text("smoke.png").Text("/tmp/smoke.png").U32(kMarker).U32(5).Text("Smoke").Text("third");
     expected.Text("fx/smoke.png").U32(4).U8(1).U8(2).U8(3).U8(250);
     expected.I32(128).I32(64).I32(32).I32(0).I32(32).I32(64).U32(21).I32(1).I32(0);
@@ -56,7 +56,7 @@ TEST(FileRecord, WrittenRecordReadsBackEqualToTheCurrentForm) {
     for (const uint32_t sum : record.checksum.stepped_sums) {
         expected.U32(sum);
     }
-    ASSERT_EQ(testing::Contents(out), expected.bytes());
+    ASSERT_EQ(test_bytes::Contents(out), expected.bytes());
 
     CKyrelStreamMemory in;
     const Filer back = ReadRecord(expected, in);
@@ -82,7 +82,7 @@ TEST(FileRecord, VersionTwoTellsTheFrameKindByWhetherTheFrameCoversThePicture) {
         int expected_kind;
     };
     for (const Case c : {Case{64, Filer::kFrameWhole}, Case{32, Filer::kFramePart}}) {
-        RecordBytes bytes;
+        ByteWriter bytes;
         bytes.Text("a.png").Text("").U32(kMarker).U32(2).Text("A").Text("").Text("p").U32(0);
         bytes.I32(64).I32(64).I32(0).I32(0).I32(c.frame_width).I32(c.frame_width);
         Checksum(bytes, 0, 0);
@@ -98,7 +98,7 @@ TEST(FileRecord, VersionTwoTellsTheFrameKindByWhetherTheFrameCoversThePicture) {
 
 TEST(FileRecord, OlderFormsReadTheirFieldsAndDefaultTheRest) {
     // Without the marker the data size stands in its place and the name is the file name.
-    RecordBytes oldest;
+    ByteWriter oldest;
     oldest.Text("old.tga").Text("x").U32(2).U8(7).U8(9);
     Checksum(oldest, 2, 16);
     CKyrelStreamMemory stream;
@@ -114,7 +114,7 @@ TEST(FileRecord, OlderFormsReadTheirFieldsAndDefaultTheRest) {
     EXPECT_EQ(record.version, 5u);
 
     // Version 0 with the marker stores only the name; version 3 adds geometry and the format word.
-    RecordBytes version0;
+    ByteWriter version0;
     version0.Text("v0.png").Text("").U32(kMarker).U32(0).Text("Zero").U32(0);
     Checksum(version0, 0, 0);
     CKyrelStreamMemory stream0;
@@ -124,7 +124,7 @@ TEST(FileRecord, OlderFormsReadTheirFieldsAndDefaultTheRest) {
     EXPECT_EQ(record.third_name, "");
     EXPECT_EQ(record.path, "");
 
-    RecordBytes version3;
+    ByteWriter version3;
     version3.Text("v3.png").Text("").U32(kMarker).U32(3).Text("Three").Text("t").Text("p").U32(0);
     version3.I32(16).I32(16).I32(0).I32(0).I32(16).I32(16).U32(40);
     Checksum(version3, 0, 0);
@@ -137,7 +137,7 @@ TEST(FileRecord, OlderFormsReadTheirFieldsAndDefaultTheRest) {
 
 TEST(FileRecord, DataSizeBeyondTheStreamDamagesWithoutAllocating) {
     for (const uint32_t size : {5u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
-        RecordBytes bytes;
+        ByteWriter bytes;
         bytes.Text("big.png").Text("").U32(kMarker).U32(5).Text("").Text("").Text("").U32(size).U8(1);
         CKyrelStreamMemory stream;
         const Filer record = ReadRecord(bytes, stream);
@@ -147,7 +147,7 @@ TEST(FileRecord, DataSizeBeyondTheStreamDamagesWithoutAllocating) {
 }
 
 TEST(FileRecord, EveryTruncationEndsCleanly) {
-    RecordBytes bytes;
+    ByteWriter bytes;
     bytes.Text("t.png").Text("e").U32(kMarker).U32(5).Text("n").Text("m").Text("p").U32(3).U8(1).U8(2).U8(3);
     bytes.I32(4).I32(4).I32(0).I32(0).I32(4).I32(4).U32(18).I32(2).I32(1);
     Checksum(bytes, 3, 6);

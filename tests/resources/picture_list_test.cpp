@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "resources/record_bytes.h"
+#include "support/test_bytes.h"
 
 namespace Quenvaro {
 namespace {
 
-using testing::OpenForReading;
-using testing::RecordBytes;
+using test_bytes::ByteWriter;
+using test_bytes::OpenForReading;
 
 std::unique_ptr<Filer> Picture(const std::string& name, std::vector<unsigned char> bytes, int alpha = 0) {
     auto record = std::make_unique<Filer>();
@@ -44,15 +44,15 @@ TEST(PictureList, WritesStateIdCountAndTheRecords) {
     out.Open(nullptr, 0, kStreamWrite);
     list.Serialize(out);
 
-    RecordBytes expected;
+    ByteWriter expected;
     expected.I32(4).U32(7).I32(2);
     for (const auto& record : list.records) {
         CKyrelStreamMemory one;
         one.Open(nullptr, 0, kStreamWrite);
         record->Serialize(one);
-        expected.Bytes(testing::Contents(one));
+        expected.Bytes(test_bytes::Contents(one));
     }
-    ASSERT_EQ(testing::Contents(out), expected.bytes());
+    ASSERT_EQ(test_bytes::Contents(out), expected.bytes());
 
     CKyrelStreamMemory in;
     OpenForReading(in, expected.data(), expected.size());
@@ -68,7 +68,7 @@ TEST(PictureList, WritesStateIdCountAndTheRecords) {
 }
 
 TEST(PictureList, ReferringListResolvesThroughItsManager) {
-    RecordBytes bytes;
+    ByteWriter bytes;
     bytes.I32(0).U32(3).I32(0);
     CKyrelStreamMemory in;
     OpenForReading(in, bytes.data(), bytes.size());
@@ -162,7 +162,7 @@ TEST(PictureManager, CopiesThroughItsRecordAndRefusesBadCounts) {
     EXPECT_NE(copy.lists[1]->records[0].get(), source.lists[1]->records[0].get());
 
     for (const int count : {-2, 50, 0x7FFFFFFF}) {
-        RecordBytes bytes;
+        ByteWriter bytes;
         bytes.I32(count).I32(0).U32(0).I32(0);
         CKyrelStreamMemory in;
         OpenForReading(in, bytes.data(), bytes.size());
@@ -172,7 +172,7 @@ TEST(PictureManager, CopiesThroughItsRecordAndRefusesBadCounts) {
         EXPECT_EQ(manager.GetCount(), 0);
     }
     // A list whose record count the stream cannot hold damages it too.
-    RecordBytes bytes;
+    ByteWriter bytes;
     bytes.I32(0).U32(0).I32(1000000);
     CKyrelStreamMemory in;
     OpenForReading(in, bytes.data(), bytes.size());
@@ -192,8 +192,8 @@ TEST(PictureList, InterfaceFormCarriesFrameRectanglesForPicturesWithoutBytes) {
     CKyrelStreamMemory out;
     out.Open(nullptr, 0, kStreamWrite);
     list.Serialize(out);
-    RecordBytes bytes;
-    bytes.Bytes(testing::Contents(out));
+    ByteWriter bytes;
+    bytes.Bytes(test_bytes::Contents(out));
     bytes.F32(0.0f).F32(0.0f).F32(0.5f).F32(1.0f).I32(32).I32(64);
     bytes.F32(0.5f).F32(0.0f).F32(1.0f).F32(1.0f).I32(-1).I32(-1);
 

@@ -15,12 +15,12 @@ using track_bytes::Bytes;
 /// The tree header of the current form: marker, header word, sub-version word, header ID, block version,
 /// name, flag.
 inline Bytes Header(const std::string& name, uint32_t header_id = 0) {
-    return std::move(Bytes().U32(0xFFFFFFFF).U32(0).U32(0).U32(header_id).U32(0).Str(name).Bool(false));
+    return std::move(Bytes().U32(0xFFFFFFFF).U32(0).U32(0).U32(header_id).U32(0).Text(name).Bool(false));
 }
 
 /// The start of every item: the header, the item's version, its library ID and its comment.
 inline Bytes ItemHead(const std::string& name, uint32_t id, const std::string& comment = "") {
-    return std::move(Header(name).I32(0).U32(id).Str(comment));
+    return std::move(Header(name).I32(0).U32(id).Text(comment));
 }
 
 struct Child {
@@ -48,7 +48,7 @@ inline Bytes Shader(const std::string& name, uint32_t id, int kind, const std::v
                     const Bytes& constants = Bytes().I32(0)) {
     Bytes b = ItemHead(name, id);
     b.I32(0).Bool(false).I32(kind).U32(1);
-    b.I32(1).I32(0).U32(1).Str(text);
+    b.I32(1).I32(0).U32(1).Text(text);
     b.I32(static_cast<int>(uniforms.size()));
     for (uint32_t uniform : uniforms) {
         b.U32(uniform);
@@ -68,7 +68,7 @@ inline Bytes Technique(const std::string& name, uint32_t id, uint32_t vertex, ui
 /// A value of a float type with the given fields.
 inline Bytes FloatValue(const std::string& name, uint32_t id, int type, const std::vector<float>& fields) {
     Bytes b = ItemHead(name, id);
-    b.I32(0).I32(type).Str(name).Bool(false).Bool(false);
+    b.I32(0).I32(type).Text(name).Bool(false).Bool(false);
     for (float field : fields) {
         b.F32(field);
     }
@@ -85,7 +85,7 @@ inline Bytes Texture(uint32_t picture, int a = 0, int b = 0) {
 inline Bytes TextureValue(const std::string& name, uint32_t id, uint32_t picture, bool external = false, int a = 0,
                           int b = 0) {
     Bytes v = ItemHead(name, id);
-    v.I32(0).I32(10).Str(name).Bool(external).Bool(false);
+    v.I32(0).I32(10).Text(name).Bool(external).Bool(false);
     return std::move(v.Append(Texture(picture, a, b)));
 }
 

@@ -14,20 +14,20 @@ namespace {
 using namespace shader_bytes;
 
 Bytes NewConstant(uint32_t id, int type, const std::string& name) {
-    return std::move(Bytes().U32(56545).I32(1).U32(id).I32(type).Str(name).Str("note").F32(1).F32(2).F32(3).F32(4));
+    return std::move(Bytes().U32(56545).I32(1).U32(id).I32(type).Text(name).Text("note").F32(1).F32(2).F32(3).F32(4));
 }
 
 Bytes OldConstant(uint32_t id, int type, const std::string& name) {
-    return std::move(Bytes().U32(id).I32(type).Str(name).Str("").F32(5).F32(6).F32(7).F32(8));
+    return std::move(Bytes().U32(id).I32(type).Text(name).Text("").F32(5).F32(6).F32(7).F32(8));
 }
 
 TEST(ShaderItems, ShaderRecordIsReadToItsLastByte) {
     Bytes b = ItemHead("tint", 40, "tints the particle");
     b.I32(0).Bool(true).I32(3).U32(2);
-    b.I32(2).I32(0).U32(1).Str("hlsl text").I32(0).U32(2).Str("glsl text");
+    b.I32(2).I32(0).U32(1).Text("hlsl text").I32(0).U32(2).Text("glsl text");
     b.I32(2).U32(11).U32(12);
     b.I32(1).U32(13);
-    b.I32(2).I32(0).I32(10).Str("").I32(0).I32(16).Str("my_input");
+    b.I32(2).I32(0).I32(10).Text("").I32(0).I32(16).Text("my_input");
     b.I32(2).Append(NewConstant(7, 3, "gain")).Append(OldConstant(8, 0, "bias"));
     CShader shader;
     const auto end = ReadTree(b, shader);
@@ -97,7 +97,7 @@ TEST(ShaderItems, WritingDropsEmptyTexts) {
     ASSERT_EQ(shader.texts.size(), 1u);
     EXPECT_EQ(shader.texts[0].profile_id, 1u);
     Bytes expected = ItemHead("", 0);
-    expected.I32(0).Bool(false).I32(0).U32(1).I32(1).I32(0).U32(1).Str("text").I32(0).I32(0).I32(0).I32(0);
+    expected.I32(0).Bool(false).I32(0).U32(1).I32(1).I32(0).U32(1).Text("text").I32(0).I32(0).I32(0).I32(0);
     EXPECT_EQ(bytes, expected.bytes());
 
     // A shader without a text for its profile gains an empty one when asked.
@@ -145,8 +145,8 @@ TEST(ShaderItems, ShaderListsEditAndCopy) {
 TEST(ShaderItems, TechniqueRecordKeepsItsFlagOrder) {
     Bytes b = ItemHead("t", 3);
     b.I32(4).U32(10).U32(11).Bool(true).Bool(false).Bool(false).I32(2);
-    b.I32(1).I32(2).Str("uv2");
-    b.I32(1).U32(5562224).I32(1).U32(7).I32(1).F32(1).F32(2).F32(3).F32(4).Str("wind");
+    b.I32(1).I32(2).Text("uv2");
+    b.I32(1).U32(5562224).I32(1).U32(7).I32(1).F32(1).F32(2).F32(3).F32(4).Text("wind");
     b.I32(1).U32(8).I32(0).F32(5).F32(6).F32(7).F32(8);  // the old layout: no marker, version or name
     CTechnique technique;
     const auto end = ReadTree(b, technique);
@@ -239,7 +239,7 @@ TEST(ShaderItems, ValuesReadTheirDataByTheKindOfTheirType) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         Bytes b = ItemHead("value", 21);
-        b.I32(0).I32(c.type).Str("code").Bool(false).Bool(true).Append(c.data);
+        b.I32(0).I32(c.type).Text("code").Bool(false).Bool(true).Append(c.data);
         CValue value;
         const auto end = ReadTree(b, value);
         EXPECT_EQ(end.position, b.size());
@@ -252,12 +252,12 @@ TEST(ShaderItems, ValuesReadTheirDataByTheKindOfTheirType) {
     }
     CValue value;
     Bytes ints = ItemHead("v", 1);
-    ints.I32(0).I32(kTypeInt3).Str("c").Bool(false).Bool(false).I32(-1).I32(2).I32(3);
+    ints.I32(0).I32(kTypeInt3).Text("c").Bool(false).Bool(false).I32(-1).I32(2).I32(3);
     ReadTree(ints, value);
     EXPECT_EQ(value.GetInt(0), -1);
     EXPECT_EQ(value.GetInt(2), 3);
     Bytes texture = ItemHead("v", 1);
-    texture.I32(0).I32(kTypeSampler2D).Str("c").Bool(false).Bool(false).Append(Texture(6, 8, 9));
+    texture.I32(0).I32(kTypeSampler2D).Text("c").Bool(false).Bool(false).Append(Texture(6, 8, 9));
     ReadTree(texture, value);
     EXPECT_EQ(value.GetInt(0), 0);  // reading cleared the old data
     EXPECT_EQ(value.texture.picture_list_id, 6u);
@@ -281,10 +281,10 @@ TEST(ShaderItems, ExternalTexturesAreNoMaterialTextures) {
 }
 
 TEST(ShaderItems, TruncatedItemsEndCleanly) {
-    Bytes shader = Shader("s", 1, 0, {4, 5}, "text", std::move(Bytes().I32(1).I32(0).I32(3).Str("")),
+    Bytes shader = Shader("s", 1, 0, {4, 5}, "text", std::move(Bytes().I32(1).I32(0).I32(3).Text("")),
                           std::move(Bytes().I32(1).Append(NewConstant(1, 1, "c"))));
     Bytes technique = ItemHead("t", 3);
-    technique.I32(0).U32(10).U32(11).Bool(true).Bool(false).Bool(false).I32(2).I32(1).I32(2).Str("uv2").I32(0).I32(0);
+    technique.I32(0).U32(10).U32(11).Bool(true).Bool(false).Bool(false).I32(2).I32(1).I32(2).Text("uv2").I32(0).I32(0);
     const Bytes value = TextureValue("v", 2, 3);
     for (size_t length = 0; length < shader.size(); ++length) {
         CShader item;

@@ -38,7 +38,7 @@ TEST(ShaderTables, ProfileTableRecordRoundTrips) {
     const char* options[] = {"vs_2_0 | ps_2_0", "-oglsl", "-ogles", ""};
     const int languages[] = {0, 1, 1, 2};
     for (int i = 0; i < 4; ++i) {
-        expected.I32(0).U32(static_cast<uint32_t>(i + 1)).Str(names[i]).I32(languages[i]).Str(options[i]);
+        expected.I32(0).U32(static_cast<uint32_t>(i + 1)).Text(names[i]).I32(languages[i]).Text(options[i]);
     }
     EXPECT_EQ(track_bytes::Write(profiles), expected.bytes());
     CManagerProfile back;

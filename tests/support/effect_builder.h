@@ -31,9 +31,11 @@
 #include <variant>
 #include <vector>
 
-#include "support/byte_writer.h"
+#include "support/test_bytes.h"
 
 namespace Quenvaro::testing {
+
+using test_bytes::ByteWriter;
 
 // ---------------------------------------------------------------------------------------------------------
 // Marker words and fixed values of the file format.
