@@ -1,11 +1,28 @@
 #include "bridge/api_data.h"
 
+#include "emitter/kyrel_emitter.h"
+
 namespace Quenvaro {
 
 namespace {
 
 /// A probe whose three components differ in size and sign, so that every convention moves it differently.
 constexpr KYREL_POSITION kAxisProbe{1.0f, 2.0f, 3.0f};
+
+int FindCameraSlot(unsigned int file_id, uint32_t camera_id) {
+    const int slot = GetApiData().GetBridgeCamera()->Find(file_id, camera_id);
+    return slot == CBridgeCamera::kNotFound ? 0 : slot;
+}
+
+bool ProvideCameraView(int slot, KYREL_VIEW* view, double seconds, bool& background_size) {
+    CKyrelCamera* camera = GetApiData().GetBridgeCamera()->GetCamera(slot);
+    if (camera == nullptr) {
+        return false;
+    }
+    camera->GetPerspective(view, seconds);
+    background_size = camera->background_size;
+    return true;
+}
 
 bool SamePosition(const KYREL_POSITION& a, const KYREL_POSITION& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
@@ -28,12 +45,23 @@ void CAPIData::Init() {
     }
     files_ = std::make_unique<CBridgeFile>();
     streams_ = std::make_unique<CBridgeStream>();
+    emitters_ = std::make_unique<CBridgeEmitter>();
+    snapshots_ = std::make_unique<CBridgeDimension>();
     cameras_ = std::make_unique<CBridgeCamera>();
     context_ = std::make_unique<Context>();
     cache_ = std::make_unique<CQfxManager>();
+    // The convention outlives the registries; the fresh context converts events by it too.
+    context_->axis = axis_.index;
+    context_->inverse_axis = axis_.back;
+    // The layers below find emitters and cameras through these.
+    SetEmitterWorld(&world_);
+    camera_slot_finder = &FindCameraSlot;
+    camera_view_provider = &ProvideCameraView;
 }
 
 void CAPIData::Clear() {
+    snapshots_.reset();
+    emitters_.reset();
     files_.reset();
     streams_.reset();
     cameras_.reset();

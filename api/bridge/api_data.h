@@ -4,8 +4,11 @@
 #include <memory>
 
 #include "bridge/bridge_camera.h"
+#include "bridge/bridge_dimension.h"
+#include "bridge/bridge_emitter.h"
 #include "bridge/bridge_file.h"
 #include "bridge/bridge_stream.h"
+#include "bridge/emitter_world.h"
 #include "effect/shared_cache.h"
 #include "foundation/axis.h"
 #include "particles/work_context.h"
@@ -38,6 +41,8 @@ public:
 
     CBridgeFile* GetBridgeFile() const { return files_.get(); }
     CBridgeStream* GetBridgeStream() const { return streams_.get(); }
+    CBridgeEmitter* GetBridgeEmitter() const { return emitters_.get(); }
+    CBridgeDimension* GetBridgeDimension() const { return snapshots_.get(); }
     CBridgeCamera* GetBridgeCamera() const { return cameras_.get(); }
     Context* GetContext() const { return context_.get(); }
     CQfxManager* GetQfxManager() const { return cache_.get(); }
@@ -48,14 +53,19 @@ public:
 private:
     void BuildInverseAxisTable();
 
-    // Created in this order, and deleted in it: the files go while the streams they read are still there.
+    // Created in this order, and deleted in it but for the emitters, which go first: they hold on to their
+    // files' shared sections and, while those are open, to the files. The files go while the streams they
+    // read are still there.
     std::unique_ptr<CBridgeFile> files_;
     std::unique_ptr<CBridgeStream> streams_;
+    std::unique_ptr<CBridgeEmitter> emitters_;
+    std::unique_ptr<CBridgeDimension> snapshots_;
     std::unique_ptr<CBridgeCamera> cameras_;
     std::unique_ptr<Context> context_;
     std::unique_ptr<CQfxManager> cache_;
     std::array<int, kAxisConventionCount> inverse_axis_{};
     AxisState axis_;
+    CBridgeEmitterWorld world_;
 };
 
 /// The holder, with its registries created.

@@ -1,6 +1,7 @@
 #include "bridge/bridge_file.h"
 
 #include "bridge/api_data.h"
+#include "bridge/file_emitters.h"
 #include "foundation/result_codes.h"
 
 namespace Quenvaro {
@@ -42,16 +43,28 @@ int CBridgeFile::OpenStream(CKyrelStream* stream, bool host_stream, int* handle)
     }
     CKyrelFile& added = *file;
     *handle = files_.Add(std::move(file));
+    // Emitters that outlived an earlier open of this file ID take it up again.
+    AttachManagers(added);
+    AttachTextures(added);
     data.GetBridgeCamera()->LoadCamerasFromFile(&added);
     return kResultSuccess;
 }
 
 int CBridgeFile::CloseFile(int handle) {
-    return files_.Release(handle) ? kResultSuccess : kResultError;
+    CKyrelFile* file = files_.Get(handle);
+    if (file == nullptr) {
+        return kResultError;
+    }
+    // The emitters stay loaded; they must not keep pointing into the file or its pictures.
+    DetachEmitters(*file);
+    files_.Release(handle);
+    return kResultSuccess;
 }
 
 void CBridgeFile::CloseAllFiles() {
-    files_.ReleaseAll();
+    for (int handle = 1; handle < files_.GetCapacity(); ++handle) {
+        CloseFile(handle);
+    }
 }
 
 }  // namespace Quenvaro

@@ -23,12 +23,13 @@ public:
     /// deleted; or, when a file with the same ID is open, that file's handle, the new one deleted and
     /// `handle` untouched. A host stream is closed, not deleted, with the file.
     int OpenStream(CKyrelStream* stream, bool host_stream, int* handle);
-    /// Deletes the file, which closes its stream: -1, or -2 when nothing is open under the handle.
+    /// Deletes the file, which closes its stream, after the emitters loaded from it have let go of it: -1, or -2
+    /// when nothing is open under the handle.
     int CloseFile(int handle);
     void CloseAllFiles();
     CKyrelFile* GetFile(int handle) const { return files_.Get(handle); }
     int GetCapacity() const { return files_.GetCapacity(); }
-    /// Closes every file and frees the table.
+    /// Deletes every file and frees the table, with the emitters gone already.
     void Clear() { files_.Clear(); }
 
 private:

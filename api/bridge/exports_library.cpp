@@ -71,6 +71,8 @@ KYREL_API void Kyrel_DestroyAll(void) {
     Guarded([] {
         CAPIData& data = GetApiData();
         data.GetBridgeStream()->CloseAllStreams();
+        data.GetBridgeEmitter()->Clear();
+        data.GetBridgeFile()->CloseAllFiles();
         data.Clear();
         // No emitter is left to point into the picture records that later loads replaced.
         ReleaseRetiredPictureRecords();
@@ -88,6 +90,9 @@ KYREL_API int Kyrel_SetAxis(int convention) {
         axis.back = data.GetInverseAxis(convention);
         axis.to_axis = AxisTargets(axis.index);
         axis.to_axis_back = AxisTargets(axis.back);
+        // Events leave the simulation in the host's axes, so the work context converts by the same pair.
+        data.GetContext()->axis = axis.index;
+        data.GetContext()->inverse_axis = axis.back;
         return kResultSuccess;
     });
 }

@@ -22,6 +22,10 @@ public:
     bool IsChangeHeightZ() const override { return false; }
     /// The point of the circle of radius a at `angle` degrees.
     CPointVector GetXY(float angle, float a, float b) const override;
+    int CreateParticles(CBirthSink& set, int count, float birth_time, unsigned int advance, float step_factor) override;
+    void CorrectCoordinates2D(const CORRECT_PARAMS& params, KYREL_PARTICLE2& particle, float angle) override;
+    void CorrectCoordinates3D(const CORRECT_PARAMS& params, KYREL_PARTICLE2& particle, float angle,
+                              float elevation) override;
     std::unique_ptr<CEmiterTypeLib> Clone(CEmiterLib* owner) const override { return CloneAs(*this, owner); }
 
 protected:
@@ -40,6 +44,10 @@ public:
     void Serialize(CKyrelStream& stream, bool keep) override;
     /// The point of the ellipse of semi-axes a and b at `angle` degrees.
     CPointVector GetXY(float angle, float a, float b) const override;
+    int CreateParticles(CBirthSink& set, int count, float birth_time, unsigned int advance, float step_factor) override;
+    void CorrectCoordinates2D(const CORRECT_PARAMS& params, KYREL_PARTICLE2& particle, float angle) override;
+    void CorrectCoordinates3D(const CORRECT_PARAMS& params, KYREL_PARTICLE2& particle, float angle,
+                              float elevation) override;
     std::unique_ptr<CEmiterTypeLib> Clone(CEmiterLib* owner) const override { return CloneAs(*this, owner); }
 
     /// Births on the outline only rather than over the area.
@@ -59,6 +67,10 @@ public:
     CKyrelString GetName() const override { return "Square"; }
     /// The point of the rectangle of half extents (a, b) at `angle` degrees.
     CPointVector GetXY(float angle, float a, float b) const override;
+    int CreateParticles(CBirthSink& set, int count, float birth_time, unsigned int advance, float step_factor) override;
+    void CorrectCoordinates2D(const CORRECT_PARAMS& params, KYREL_PARTICLE2& particle, float angle) override;
+    void CorrectCoordinates3D(const CORRECT_PARAMS& params, KYREL_PARTICLE2& particle, float angle,
+                              float elevation) override;
     std::unique_ptr<CEmiterTypeLib> Clone(CEmiterLib* owner) const override { return CloneAs(*this, owner); }
 };
 
@@ -76,7 +88,20 @@ public:
     bool IsChangeHeightZ() const override { return is_3d_; }
     /// The point of the rectangle of half extents (a, b) at `angle` degrees.
     CPointVector GetXY(float angle, float a, float b) const override;
+    int CreateParticles(CBirthSink& set, int count, float birth_time, unsigned int advance, float step_factor) override;
+    void CorrectCoordinates2D(const CORRECT_PARAMS& params, KYREL_PARTICLE2& particle, float angle) override;
+    void CorrectCoordinates3D(const CORRECT_PARAMS& params, KYREL_PARTICLE2& particle, float angle,
+                              float elevation) override;
     std::unique_ptr<CEmiterTypeLib> Clone(CEmiterLib* owner) const override { return CloneAs(*this, owner); }
+
+    /// The grid's cell counts, resolved for one call: columns, rows and layers (1 in 2-D), each at least 0.
+    struct GridCounts {
+        int64_t columns = 0;
+        int64_t rows = 0;
+        int64_t layers = 0;
+    };
+    /// Whether a call lays particles out on the grid (any count set and no perimeter), and its counts.
+    bool ResolveGrid(bool in_3d, GridCounts& counts) const;
 
     /// The grid: cells across the width, the height and (in 3-D) the depth; all 0 for no grid.
     int columns = 0;

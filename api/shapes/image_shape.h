@@ -32,6 +32,10 @@ public:
     /// leaves the shape without map and colours; colours that do not, without colours.
     void Serialize(CKyrelStream& stream, bool keep) override;
     bool IsUseDiscretization() const override { return false; }
+    int CreateParticles(CBirthSink& set, int count, float birth_time, unsigned int advance, float step_factor) override;
+    /// The map (the tree) chooses every position: there is nothing to place.
+    void CorrectCoordinates2D(const CORRECT_PARAMS& /*params*/, KYREL_PARTICLE2& /*particle*/,
+                              float /*angle*/) override {}
     bool IsChangeHeightZ() const override { return false; }
     std::unique_ptr<CEmiterTypeLib> Clone(CEmiterLib* owner) const override { return CloneAs(*this, owner); }
 

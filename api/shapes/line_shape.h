@@ -17,6 +17,10 @@ public:
     CKyrelString GetName() const override { return "Line"; }
     void Serialize(CKyrelStream& stream, bool keep) override;
     bool IsOutside() const override { return true; }
+    int CreateParticles(CBirthSink& set, int count, float birth_time, unsigned int advance, float step_factor) override;
+    void CorrectCoordinates2D(const CORRECT_PARAMS& params, KYREL_PARTICLE2& particle, float angle) override;
+    void CorrectCoordinates3D(const CORRECT_PARAMS& params, KYREL_PARTICLE2& particle, float angle,
+                              float elevation) override;
     std::unique_ptr<CEmiterTypeLib> Clone(CEmiterLib* owner) const override { return CloneAs(*this, owner); }
 
     int GetCentrePercent() const { return centre_percent_; }

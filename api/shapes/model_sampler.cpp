@@ -14,8 +14,8 @@ namespace Quenvaro {
 namespace {
 
 /// Rejection accepts half of the box for any real triangle, so this many misses in a row only happen to a
-/// stored triangle whose numbers describe none; it then takes its centre rather than draw for ever.
-constexpr int kMostPositionTries = 256;
+/// stored triangle whose numbers describe none; it then answers its origin rather than draw for ever.
+constexpr int kMostPositionTries = 1000;
 constexpr int kAxisCount = 3;
 
 float Coordinate(const CPointVector3& v, int axis) {
@@ -29,6 +29,21 @@ void SetCoordinate(CPointVector3& v, int axis, float value) {
 /// The world axes of the frame's plane, in order, for each dropped axis.
 constexpr std::array<std::array<int, 2>, kAxisCount> kKeptAxes{{{0, 1}, {0, 2}, {1, 2}}};
 constexpr std::array<int, kAxisCount> kDroppedWorldAxis{2, 1, 0};
+
+/// (B - A) x (C - A) in double, each product of two float differences exact, so that a triangle that lies
+/// edge-on to an axis has exactly 0 there.
+std::array<double, kAxisCount> Normal(const MTriangle& triangle) {
+    const CPointVector3& a = triangle.corners[0];
+    const CPointVector3& b = triangle.corners[1];
+    const CPointVector3& c = triangle.corners[2];
+    const double ux = static_cast<double>(b.x) - a.x;
+    const double uy = static_cast<double>(b.y) - a.y;
+    const double uz = static_cast<double>(b.z) - a.z;
+    const double vx = static_cast<double>(c.x) - a.x;
+    const double vy = static_cast<double>(c.y) - a.y;
+    const double vz = static_cast<double>(c.z) - a.z;
+    return {uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
+}
 
 CPointVector Project(const CPointVector3& v, int dropped_axis) {
     return {Coordinate(v, kKeptAxes[dropped_axis][0]), Coordinate(v, kKeptAxes[dropped_axis][1])};
@@ -114,6 +129,17 @@ void TRIANGLE_RND::Create(const MTriangle& triangle) {
     } else {
         dropped_axis = ex <= ey ? kDropX : kDropY;
     }
+    // The extents can lay a real triangle flat onto a line, such as (0, 0, 0), (10, 10, 0), (5, 5, 3) seen
+    // along z, and every point would be born on one edge. Such a triangle leaves out the axis its normal
+    // points along most.
+    const std::array<double, kAxisCount> normal = Normal(triangle);
+    if (normal[kDroppedWorldAxis[dropped_axis]] == 0.0 && triangle.GetSquare() > 0.0) {
+        for (const int candidate : {kDropZ, kDropY, kDropX}) {
+            if (std::fabs(normal[kDroppedWorldAxis[candidate]]) > std::fabs(normal[kDroppedWorldAxis[dropped_axis]])) {
+                dropped_axis = candidate;
+            }
+        }
+    }
 
     const CPointVector pa = Project(a, dropped_axis);
     const CPointVector pb = Project(b, dropped_axis);
@@ -165,26 +191,29 @@ void TRIANGLE_RND::Create(const MTriangle& triangle) {
 }
 
 CPointVector3 TRIANGLE_RND::GetPosition() const {
+    if (dropped_axis < 0 || dropped_axis >= kAxisCount) {
+        return origin;
+    }
     const float l = base_length;
     const float h = apex_height;
     const float a = apex_offset;
-    float x = (l + a) / 3.0f;
-    float y = h / 3.0f;
-    for (int tries = 0; tries < kMostPositionTries; ++tries) {
-        const float drawn_x = GetRndFloat(0.0f, l);
-        const float drawn_y = GetRndFloat(0.0f, h);
-        if ((a - l) * drawn_y - (drawn_x - l) * h >= 0.0f && h * drawn_x - a * drawn_y >= 0.0f) {
-            x = drawn_x;
-            y = drawn_y;
-            break;
-        }
+    float x = 0.0f;
+    float y = 0.0f;
+    bool inside = false;
+    for (int tries = 0; tries < kMostPositionTries && !inside; ++tries) {
+        x = GetRndFloat(0.0f, l);
+        y = GetRndFloat(0.0f, h);
+        inside = (a - l) * y - (x - l) * h >= 0.0f && h * x - a * y >= 0.0f;
+    }
+    if (!inside) {
+        return origin;
     }
     const float cos_f = cosf_fast(frame_angle);
     const float sin_f = sinf_fast(frame_angle);
     const float u = cos_f * x + sin_f * y;
     const float v = cos_f * y - sin_f * x;
 
-    const int axis = std::clamp(dropped_axis, 0, kAxisCount - 1);
+    const int axis = dropped_axis;
     const int first = kKeptAxes[axis][0];
     const int second = kKeptAxes[axis][1];
     const int dropped = kDroppedWorldAxis[axis];
@@ -213,9 +242,6 @@ void TRIANGLE_RND::Serialize(CKyrelStream& stream) {
     origin.Serialize(stream);
     base_edge.Serialize(stream);
     apex_edge.Serialize(stream);
-    if (stream.IsLoading() && (dropped_axis < 0 || dropped_axis >= kAxisCount)) {
-        stream.MarkDamaged();
-    }
 }
 
 template <class Child>
@@ -254,6 +280,11 @@ void EmiterModelSupportLib::CreateSort(std::span<const MTriangle> triangles) {
     for (size_t i = 0; i < triangles.size(); ++i) {
         areas[i] = triangles[i].GetSquare();
         root_.area += areas[i];
+    }
+    // Shares of a total without area, or of one that overflowed, place nothing anywhere.
+    if (!(root_.area > 0.0) || !std::isfinite(root_.area)) {
+        root_.Clear();
+        return;
     }
     root_.children.resize(kBucketsPerLevel);
     for (TRIANGLE_SORT2& tenth : root_.children) {

@@ -26,9 +26,10 @@ struct TRIANGLE_RND {
 
     /// Prepares `triangle`.
     void Create(const MTriangle& triangle);
-    /// A point drawn uniformly on the triangle.
+    /// A point drawn uniformly on the triangle; its origin when the numbers describe no triangle (no point
+    /// found in many tries, or a dropped axis of no axis).
     CPointVector3 GetPosition() const;
-    /// Both directions; a dropped axis outside the three damages the stream.
+    /// Both directions.
     void Serialize(CKyrelStream& stream);
 
     /// The base's length L and the apex's height h >= 0 above it, in the frame.
@@ -85,7 +86,8 @@ public:
     /// Buckets per level of the tree.
     static constexpr int kBucketsPerLevel = 10;
 
-    /// Sorts `triangles` into a new tree; triangles without area fall out with any bucket left empty.
+    /// Sorts `triangles` into a new tree; triangles without area fall out with any bucket left empty, and
+    /// triangles whose whole area is 0 or not finite give an empty tree.
     void CreateSort(std::span<const MTriangle> triangles);
     /// The same for every face of every vertex set of the objects of the model's first frame; a model without
     /// frames leaves the tree as it was.

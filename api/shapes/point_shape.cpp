@@ -26,6 +26,19 @@ void CEmiterTypePointLib::Serialize(CKyrelStream& stream, bool keep) {
     version_ = kCurrentVersion;
 }
 
+void CEmiterTypePointLib::CorrectCoordinates2D(const CORRECT_PARAMS& params, KYREL_PARTICLE2& particle,
+                                               float /*angle*/) {
+    particle.x = params.size_a - kOffsetBase;
+    particle.y = params.size_b - kOffsetBase;
+}
+
+void CEmiterTypePointLib::CorrectCoordinates3D(const CORRECT_PARAMS& params, KYREL_PARTICLE2& particle, float /*angle*/,
+                                               float /*elevation*/) {
+    // The second offset lies in the ground plane; the height stays where it is.
+    particle.x = params.size_a - kOffsetBase;
+    particle.z = params.size_b - kOffsetBase;
+}
+
 CPointVector CEmiterTypePointLib::GetXY(float angle, float a, float /*b*/) const {
     return CirclePoint(angle, a);
 }

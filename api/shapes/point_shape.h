@@ -19,6 +19,10 @@ public:
     CKyrelString GetName() const override { return "Point"; }
     void Serialize(CKyrelStream& stream, bool keep) override;
     bool IsOutside() const override { return true; }
+    int CreateParticles(CBirthSink& set, int count, float birth_time, unsigned int advance, float step_factor) override;
+    void CorrectCoordinates2D(const CORRECT_PARAMS& params, KYREL_PARTICLE2& particle, float angle) override;
+    void CorrectCoordinates3D(const CORRECT_PARAMS& params, KYREL_PARTICLE2& particle, float angle,
+                              float elevation) override;
     bool IsChangeHeightZ() const override { return false; }
     /// The point of the circle of radius a at `angle` degrees.
     CPointVector GetXY(float angle, float a, float b) const override;

@@ -7,6 +7,7 @@
 #include "foundation/kyrel_string.h"
 #include "foundation/stream.h"
 #include "foundation/vector.h"
+#include "shapes/birth_loop.h"
 
 namespace Quenvaro {
 
@@ -70,6 +71,15 @@ public:
     virtual bool IsOutside() const { return false; }
     virtual void SetInside(bool /*inside*/) {}
     virtual void SetOutside(bool /*outside*/) {}
+    /// Creates `count` particles per parent in `set` (with even steps, `count` cycles of steps per parent),
+    /// places and aligns each, and steps every accepted one by `advance` ms with `step_factor` or, when
+    /// `advance` is 0, lists it. `birth_time` is where in the emitter's step the births fall; no loop needs it.
+    /// Answers the particles attempted, refused ones included; fewer than asked once the emitter is full.
+    virtual int CreateParticles(CBirthSink& set, int count, float birth_time, unsigned int advance, float step_factor);
+    /// Writes the position of one new particle for a birth at `angle` (and, in 3-D, `elevation`) radians.
+    virtual void CorrectCoordinates2D(const CORRECT_PARAMS& params, KYREL_PARTICLE2& particle, float angle) = 0;
+    virtual void CorrectCoordinates3D(const CORRECT_PARAMS& /*params*/, KYREL_PARTICLE2& /*particle*/, float /*angle*/,
+                                      float /*elevation*/) {}
     /// False for shapes that choose their own positions from a map or a tree rather than from the birth angle.
     virtual bool IsUseDiscretization() const { return true; }
     virtual void Init(void* /*data*/, bool /*flag*/) {}

@@ -302,6 +302,133 @@ KYREL_STATIC_ASSERT(sizeof(KYREL_ACTION) == 80, action_is_80_bytes);
 KYREL_STATIC_ASSERT(sizeof(KYREL_VARIABLE) == 20, variable_is_20_bytes);
 #endif
 
+/* ---------------------------------------------------------------------------------------------------------
+ * Records of emitters and particles
+ */
+
+/** A particle as the host walks it (Kyrel_GetNextParticle). */
+typedef struct KYREL_PARTICLE {
+    float x; /* position, in the host's axes */
+    float y;
+    float z;
+    float size;        /* width of its quad */
+    float size_factor; /* height over width: 1.0 for a square particle */
+    float angle;       /* in degrees */
+    uint32_t colour;   /* alpha in the top byte, then the three colour bytes */
+} KYREL_PARTICLE;
+
+/** The whole stored state of a particle, of which KYREL_PARTICLE is the start. Positions are relative to the
+ *  emitter, or to the parent particle while the particle is attached to one. */
+typedef struct KYREL_PARTICLE_EX {
+    float x;
+    float y;
+    float z;
+    float size;
+    float size_factor;
+    float angle;
+    uint32_t colour;
+    uint32_t life_left;               /* in milliseconds; 0 for a slot that holds no particle */
+    struct KYREL_PARTICLE_EX* parent; /* the particle it is attached to, or null */
+    float emitter_rotation;           /* degrees it has turned about the emitter */
+    uint32_t flags;                   /* the library's own */
+    KYREL_QUATERNION orientation;     /* its 3D orientation */
+} KYREL_PARTICLE_EX;
+
+/** What happened to a particle: KYREL_EVENT::kind. */
+typedef enum KYREL_EVENT_ENUM {
+    KYREL_EVENT_CREATION = 0,
+    KYREL_EVENT_DESTRUCTION = 1,
+    KYREL_EVENT_EXISTENCE = 2, /* a step of a living particle */
+    KYREL_EVENT_COLLISION = 3, /* a hit on an obstacle */
+    KYREL_EVENT_MAGNET = 4,    /* a magnet's pull */
+    KYREL_EVENT_WIND = 5,
+} KYREL_EVENT_ENUM;
+
+/** One event of the last update (Kyrel_GetNextEvent). Positions are world positions in the host's axes. */
+typedef struct KYREL_EVENT {
+    int kind;          /* a KYREL_EVENT_ENUM */
+    uint32_t particle; /* the particle's descriptor, for the Kyrel_Particle* calls; 0 names none */
+    KYREL_POSITION position;
+    KYREL_POSITION second; /* existence and magnet: the position after the step; collision: the hit point */
+    KYREL_POSITION third;  /* collision: the direction the particle leaves in */
+} KYREL_EVENT;
+
+/** Kinds of birth-place limiter: KYREL_LIMITER::type. */
+enum {
+    KYREL_LIMITER_NONE = 0,
+    KYREL_LIMITER_RECTANGLE = 1,
+    KYREL_LIMITER_CIRCLE = 2,
+    KYREL_LIMITER_BOX = 3,    /* 3D emitters only */
+    KYREL_LIMITER_SPHERE = 4, /* 3D emitters only */
+};
+
+/** A zone outside which an emitter's new particles are not born. */
+typedef struct KYREL_LIMITER {
+    int type;                /* KYREL_LIMITER_* */
+    KYREL_POSITION position; /* the zone's corner (rectangle, box) or centre (circle, sphere) */
+    KYREL_POSITION size;     /* width, height and depth of a rectangle or box */
+    float radius;            /* of a circle or sphere */
+} KYREL_LIMITER;
+
+/** An axis-aligned box: its smallest and largest corner. */
+typedef struct KYREL_BBOX {
+    KYREL_POSITION minimum;
+    KYREL_POSITION maximum;
+} KYREL_BBOX;
+
+/** One key of an emitter's position, scale, rotation or opacity track, or of a particle type's path. Each kind
+ *  uses its own fields. */
+typedef struct KYREL_KEY {
+    double time;              /* in milliseconds */
+    KYREL_POSITION position;  /* position keys */
+    KYREL_POSITION handle_in; /* position keys: the curve's handles, relative to the key */
+    KYREL_POSITION handle_out;
+    float scale;               /* scale keys */
+    int turns;                 /* rotation keys: whole turns on top of the rotation */
+    KYREL_QUATERNION rotation; /* rotation keys */
+    float opacity;             /* opacity keys */
+} KYREL_KEY;
+
+/** The orientation of a locked particle type's quads. */
+typedef struct KYREL_ORIENTATION {
+    int mode; /* 0 to 8: modes 0 and 5 are bound to the x axis, 1 and 6 to y, 2 and 7 to z, 3 and 8 to the
+                 vector below, 4 to no axis; the file alone can set 9, which follows each particle's motion */
+    float x;  /* the vector of modes 3 and 8, in the host's axes; 0 for the others */
+    float y;
+    float z;
+} KYREL_ORIENTATION;
+
+/** Properties of one particle, for Kyrel_ParticleGetProperty and Kyrel_ParticleSetProperty. Apart from angle
+ *  and size, each reads as its value now, at the particle's point of life. */
+enum {
+    KYREL_PROPERTY_ANGLE = 0, /* degrees */
+    KYREL_PROPERTY_SIZE = 1,
+    KYREL_PROPERTY_VELOCITY = 2,
+    KYREL_PROPERTY_WEIGHT = 3,
+    KYREL_PROPERTY_SPIN = 4,
+    KYREL_PROPERTY_ANGULAR_VELOCITY = 5,
+    KYREL_PROPERTY_MOTION_RANDOMNESS = 6,
+    KYREL_PROPERTY_VISIBILITY = 7, /* per cent */
+    KYREL_PROPERTY_COUNT = 8,
+};
+
+/** Loop modes of an emitter: Kyrel_SetLoopMode. */
+enum {
+    KYREL_LOOP_RESTART = 0,  /* at the second interval mark creation stops, and the emitter starts again */
+    KYREL_LOOP_INTERVAL = 1, /* at the second mark the clock jumps back to the first */
+    KYREL_LOOP_HOLD = 2,     /* the clock holds at the second mark */
+};
+
+KYREL_STATIC_ASSERT(sizeof(KYREL_PARTICLE) == 28, particle_is_28_bytes);
+KYREL_STATIC_ASSERT(sizeof(KYREL_EVENT) == 44, event_is_44_bytes);
+KYREL_STATIC_ASSERT(sizeof(KYREL_LIMITER) == 32, limiter_is_32_bytes);
+KYREL_STATIC_ASSERT(sizeof(KYREL_BBOX) == 24, bbox_is_24_bytes);
+KYREL_STATIC_ASSERT(sizeof(KYREL_KEY) == 72, key_is_72_bytes);
+KYREL_STATIC_ASSERT(sizeof(KYREL_ORIENTATION) == 16, orientation_is_16_bytes);
+#if UINTPTR_MAX == UINT64_MAX
+KYREL_STATIC_ASSERT(sizeof(KYREL_PARTICLE_EX) == 64, particle_ex_is_64_bytes);
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -488,8 +615,370 @@ KYREL_API int Kyrel_GetCamera(KYREL_CAMERA* out);
  *  type uses it, or a null record (the camera stays). */
 KYREL_API int Kyrel_SetCamera(const KYREL_CAMERA* camera);
 
+/** Fills `view` with the view of a 3D emitter's camera at the emitter's current time, in the host's axes. An
+ *  emitter bound to no camera of its file answers the view of its own orbit camera.
+ *  @return KYREL_RESULT_SUCCESS; KYREL_RESULT_UNSUPPORTED for the orbit camera's view; KYREL_RESULT_ERROR for
+ *  a 2D emitter, a null record and a bad handle. */
+KYREL_API int Kyrel_GetView(int emitter, KYREL_VIEW* view);
+
+/* ---------------------------------------------------------------------------------------------------------
+ * Emitters: loading, unloading, updating, timing and intervals.
+ *
+ * An emitter is loaded from an entry of an open file and lives until it is unloaded, whether or not its file
+ * stays open. A folder entry loads as a folder emitter whose children (its leaves) get handles of their own;
+ * they live and die with the folder. Settings given to a folder go to every leaf in order; getters read the
+ * first leaf, unless a call says otherwise. A folder without children accepts every setting and changes
+ * nothing. Times are in milliseconds.
+ */
+
+/** Loads the entry at `path` (in the file's current folder unless it starts at the root) as an emitter.
+ *  @return a new emitter handle, or 0 for a bad file handle, a path that names no entry, or an entry that
+ *  cannot be read. */
+KYREL_API int Kyrel_LoadEmitter(int file, const char* path);
+
+/** Makes a copy of an emitter, particles and all; the copy outlives its source.
+ *  @return a new emitter handle, or 0 for a bad handle or a folder's child. */
+KYREL_API int Kyrel_DuplicateEmitter(int emitter);
+
+/** Unloads an emitter; a folder takes its children with it. A particle-type lock held on it is released.
+ *  @return KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR for a bad handle or a folder's child. */
+KYREL_API int Kyrel_UnloadEmitter(int emitter);
+
+/** Unloads every emitter. */
+KYREL_API void Kyrel_UnloadAllEmitters(void);
+
+/** @return the number of leaves: 1 for an emitter, the number of children for a folder; 0 for a bad handle. */
+KYREL_API int Kyrel_GetEmitterCount(int emitter);
+
+/** @return the handle of leaf `index`: the emitter itself for index 0 of an emitter, a child of a folder; 0
+ *  when there is no such leaf or for a bad handle. */
+KYREL_API int Kyrel_GetEmitter(int emitter, int index);
+
+/** @return true for a folder emitter; false for a bad handle. */
+KYREL_API bool Kyrel_IsFolder(int emitter);
+
+/** Advances an emitter by `milliseconds` and replaces the event queue with this update's events. A time that
+ *  is not finite counts as 0.
+ *  @return false once the effect has ended, and for a bad handle. */
+KYREL_API bool Kyrel_Update(int emitter, double milliseconds);
+
+/** Removes every particle at once and stops the emitter where it is.
+ *  @return KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR for a bad handle. */
+KYREL_API int Kyrel_Stop(int emitter);
+
+/** Starts the emitter again from the beginning at its next update.
+ *  @return KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR for a bad handle. */
+KYREL_API int Kyrel_Restart(int emitter);
+
+/** Interrupts an emitter (`on`) or lets it go on: an interrupted emitter creates nothing more and ends when its
+ *  last particle dies. @return KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR for a bad handle. */
+KYREL_API int Kyrel_SetInterrupt(int emitter, bool on);
+
+/** @return whether the emitter is interrupted; false for a bad handle. */
+KYREL_API bool Kyrel_IsInterrupt(int emitter);
+
+/** @return the length of the emitter's last update, in milliseconds; 0.0 for a bad handle. */
+KYREL_API double Kyrel_GetUpdateTime(int emitter);
+
+/** @return the emitter's place in its effect, in milliseconds from the start; 0.0 for a bad handle. */
+KYREL_API double Kyrel_GetPosition(int emitter);
+
+/** Moves the emitter to `milliseconds` from the start of its effect without creating what lies between.
+ *  @return KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR for a bad handle. */
+KYREL_API int Kyrel_SetPosition(int emitter, double milliseconds);
+
+/** @return the duration of the effect in milliseconds; 0.0 for a bad handle. */
+KYREL_API double Kyrel_GetDuration(int emitter);
+
+/** @return where the working interval starts, in milliseconds from the start of the effect (where loop mode
+ *  1 returns to); 0.0 for a bad handle. */
+KYREL_API double Kyrel_GetInterval1(int emitter);
+
+/** Sets the start of the working interval, in milliseconds from the start of the effect.
+ *  @return KYREL_RESULT_SUCCESS; KYREL_RESULT_ERROR for a value that is negative, not a number or after the
+ *  interval's end in any leaf (then no leaf changes), and for a bad handle. */
+KYREL_API int Kyrel_SetInterval1(int emitter, double milliseconds);
+
+/** @return where the working interval ends, in milliseconds from the start of the effect; 0.0 for a bad
+ *  handle. */
+KYREL_API double Kyrel_GetInterval2(int emitter);
+
+/** Sets the end of the working interval, in milliseconds from the start of the effect.
+ *  @return KYREL_RESULT_SUCCESS; KYREL_RESULT_ERROR for a value that is negative, not a number, before the
+ *  interval's start or after the duration in any leaf (then no leaf changes), and for a bad handle. */
+KYREL_API int Kyrel_SetInterval2(int emitter, double milliseconds);
+
+/** @return whether the emitter's clock is inside its working interval; false for a bad handle. */
+KYREL_API bool Kyrel_InInterval(int emitter);
+
+/** @return whether the working interval starts later than the beginning; false for a bad handle. */
+KYREL_API bool Kyrel_IsInterval1(int emitter);
+
+/** Reads the next event of the last update into `out`. The events of an update stay until the next update of
+ *  any emitter.
+ *  @return KYREL_RESULT_SUCCESS; KYREL_RESULT_ERROR when no event is left (the queue is emptied) or for a null
+ *  record. */
+KYREL_API int Kyrel_GetNextEvent(KYREL_EVENT* out);
+
+/* ---------------------------------------------------------------------------------------------------------
+ * Emitter settings. Every setter answers KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR for a bad handle and for
+ * what its text names; a getter answers the neutral value it names for a bad handle. "The emitter itself"
+ * means the handle's own emitter: for a folder, the folder and not its leaves.
+ */
+
+/** @return whether the emitter itself steps its particles at a fixed rate and blends between the steps; false
+ *  for a bad handle. */
+KYREL_API bool Kyrel_IsInterpolationMode(int emitter);
+/** Switches interpolation mode of the emitter itself. */
+KYREL_API int Kyrel_SetInterpolationMode(int emitter, bool on);
+
+/** @return whether the emitter draws a fresh seed at every start instead of replaying its own; false for a bad
+ *  handle. */
+KYREL_API bool Kyrel_IsRandomMode(int emitter);
+/** Switches random mode; switching it on draws a new seed from the C library's rand() at once. */
+KYREL_API int Kyrel_SetRandomMode(int emitter, bool on);
+
+/** @return the loop mode (KYREL_LOOP_*), or KYREL_RESULT_ERROR for a bad handle. */
+KYREL_API int Kyrel_GetLoopMode(int emitter);
+/** Sets the loop mode, KYREL_LOOP_*; it is stored as given. */
+KYREL_API int Kyrel_SetLoopMode(int emitter, int mode);
+
+/** @return the colour mode (0 as authored, 1 tinted by the host, 2 white), or KYREL_RESULT_ERROR for a bad
+ *  handle. */
+KYREL_API int Kyrel_GetColorMode(int emitter);
+/** Sets the colour mode: 0 draws the colours as authored, 1 tints them by Kyrel_SetTint, 2 draws them white. */
+KYREL_API int Kyrel_SetColorMode(int emitter, int mode);
+
+/** @return the host's tint as 0xRRGGBB, or KYREL_RESULT_ERROR (as an unsigned value) for a bad handle. */
+KYREL_API uint32_t Kyrel_GetTint(int emitter);
+/** Sets the tint of colour mode 1, 0xRRGGBB: colours move towards it by the tint strength. */
+KYREL_API int Kyrel_SetTint(int emitter, uint32_t colour);
+
+/** @return the tint strength in per cent, as it was set; 0.0 for a bad handle. */
+KYREL_API float Kyrel_GetTintStrength(int emitter);
+/** Sets the tint strength, in per cent: 0 leaves the colours, 100 paints them in the tint. */
+KYREL_API int Kyrel_SetTintStrength(int emitter, float percent);
+
+/** @return the scale of the emitter itself; 1.0 for a bad handle. */
+KYREL_API float Kyrel_GetScale(int emitter);
+/** Scales the emitter itself, its particles and its animated path.
+ *  @return KYREL_RESULT_ERROR also for a scale that is not above 0 or not finite (nothing changes). */
+KYREL_API int Kyrel_SetScale(int emitter, float scale);
+
+/** @return the host's own value kept with the emitter; 0 for a bad handle. */
+KYREL_API int Kyrel_GetData(int emitter);
+/** Keeps a value of the host's with the emitter. */
+KYREL_API int Kyrel_SetData(int emitter, int value);
+
+/** @return the speed at which the emitter's effect was authored to play; 1.0 for a folder; 0.0 for a bad
+ *  handle. */
+KYREL_API float Kyrel_GetUpdateSpeed(int emitter);
+
+/** @return the sorting mode; 0 for a bad handle. */
+KYREL_API int Kyrel_GetSortingMode(int emitter);
+/** Sets how particles are sorted for drawing: 0 to 2 for a 2D emitter, 0, 3 or 4 for a 3D emitter (others are
+ *  refused). */
+KYREL_API int Kyrel_SetSortingMode(int emitter, int mode);
+
+/** @return the name of the emitter itself (of its template, or the folder's name), owned by the emitter and
+ *  valid while it is loaded; null for a bad handle. */
+KYREL_API const char* Kyrel_GetEmitterName(int emitter);
+
+/** @return the birth shape of particle type `type` of the first leaf, or with a negative `type` the shape the
+ *  emitter creates on now; KYREL_RESULT_ERROR for a folder without leaves and for a bad handle. */
+KYREL_API int Kyrel_GetEmitterType(int emitter, int type);
+
+/** @return the ID of the emitter itself; 0 for a bad handle. */
+KYREL_API uint32_t Kyrel_GetEmitterID(int emitter);
+
+/** @return what the emitter itself shows: 1 particles, 2 a picture, 3 a text, 4 a model, 5 a video;
+ *  KYREL_RESULT_ERROR for a bad handle. */
+KYREL_API int Kyrel_GetEmitterMode(int emitter);
+
+/** @return false when some leaf is a 2D emitter; true otherwise, also for a bad handle. */
+KYREL_API bool Kyrel_Is3d(int emitter);
+
+/** @return the number of particle types of the first leaf; 0 for a bad handle. */
+KYREL_API int Kyrel_GetParticlesTypeCount(int emitter);
+
+/** @return the name of particle type `type` of the first leaf, owned by the emitter and valid while it is
+ *  loaded; null for an index out of range or a bad handle. */
+KYREL_API const char* Kyrel_GetParticlesTypeName(int emitter, int type);
+
+/** Fills `rectangle` (left, top, right, bottom, in pixels) with the emitter's background, scaled and centred.
+ *  @return the background's scale; 0.0 for a bad handle or a null array (left untouched). */
+KYREL_API float Kyrel_GetBackgroundRect(int emitter, int* rectangle);
+
+/** Copies the emitter's own birth-place limiter into `out`.
+ *  @return KYREL_RESULT_ERROR also for a folder's child and a null record. */
+KYREL_API int Kyrel_GetLimiter(int emitter, KYREL_LIMITER* out);
+/** Gives the emitter itself a birth-place limiter; the host's record is not changed.
+ *  @return KYREL_RESULT_ERROR also for a folder's child, a null record, and a box or sphere on a 2D emitter. */
+KYREL_API int Kyrel_SetLimiter(int emitter, const KYREL_LIMITER* limiter);
+
+/** Copies the position of the emitter itself into `out` (zeroed for a bad handle). */
+KYREL_API int Kyrel_GetEmitterPosition(int emitter, KYREL_POSITION* out);
+/** Moves the emitter itself, and its animated path with it; its particles follow when its position mode is
+ *  on. */
+KYREL_API int Kyrel_SetEmitterPosition(int emitter, const KYREL_POSITION* position);
+/** Moves the particles of the emitter itself by `offset`, leaving the emitter where it is. */
+KYREL_API int Kyrel_MoveEmitterParticles(int emitter, const KYREL_POSITION* offset);
+
+/** Copies the direction of the emitter itself into `out` (zeroed for a bad handle). */
+KYREL_API int Kyrel_GetEmitterDirection(int emitter, KYREL_QUATERNION* out);
+/** Turns the emitter itself, and its animated path with it, to `direction`; its particles turn with it when
+ *  its direction mode is on.
+ *  @return KYREL_RESULT_ERROR also for a quaternion that is zero or not finite (nothing changes). */
+KYREL_API int Kyrel_SetEmitterDirection(int emitter, const KYREL_QUATERNION* direction);
+/** Turns the particles of the emitter itself by `turn` about the emitter, leaving the emitter as it is. */
+KYREL_API int Kyrel_RotateEmitterParticles(int emitter, const KYREL_QUATERNION* turn);
+
+/** @return whether the particles move with the emitter; true for a bad handle. */
+KYREL_API bool Kyrel_GetEmitterPositionMode(int emitter);
+/** Lets the particles move with the emitter (`on`), or keeps them where they are when it moves. */
+KYREL_API int Kyrel_SetEmitterPositionMode(int emitter, bool on);
+/** @return whether the particles turn with the emitter; true for a bad handle. */
+KYREL_API bool Kyrel_GetEmitterDirectionMode(int emitter);
+/** Lets the particles turn with the emitter (`on`), or keeps them as they are when it turns. */
+KYREL_API int Kyrel_SetEmitterDirectionMode(int emitter, bool on);
+
+/** @return the number of user variables of the emitter itself, or KYREL_RESULT_ERROR for a bad handle. */
+KYREL_API int Kyrel_GetEmitterVariableCount(int emitter);
+/** Fills `out` with user variable `index` of the emitter itself.
+ *  @return KYREL_RESULT_ERROR also for an index out of range or a null record. */
+KYREL_API int Kyrel_GetEmitterVariable(int emitter, int index, KYREL_VARIABLE* out);
+
+/* Diagrams: the ranges a particle type draws its particles' values from, each with a factor and an addition
+ * the host may change. Particle-type diagrams are named by the type and a kind: 0 life, 1 size, 2 velocity,
+ * 3 weight, 4 spin, 5 angular velocity, 6 motion randomness, 7 visibility, 8 the ninth parameter, 9 direction;
+ * kinds 4 to 8 exist only while the type's particles keep that value each. Emitter diagrams are named by a
+ * particle type, or -1 for the emitter, and which of its two records. A setter that meets a leaf without the
+ * diagram answers KYREL_RESULT_UNSUPPORTED there, after setting the leaves before it. */
+
+/** @return whether the first leaf has the diagram; false for a bad handle. */
+KYREL_API bool Kyrel_IsDiagramEnabled(int emitter, int type, int kind);
+/** @return the diagram's factor; 1.0 when it is missing, for an emitter that shows no particles, and for a bad
+ *  handle. */
+KYREL_API float Kyrel_GetDiagramFactor(int emitter, int type, int kind);
+KYREL_API int Kyrel_SetDiagramFactor(int emitter, int type, int kind, float factor);
+/** @return the diagram's addition; 0.0 when it is missing and for a bad handle. */
+KYREL_API float Kyrel_GetDiagramAddition(int emitter, int type, int kind);
+KYREL_API int Kyrel_SetDiagramAddition(int emitter, int type, int kind, float addition);
+/** @return the emitter diagram's factor; 1.0 when it is missing and for a bad handle. */
+KYREL_API float Kyrel_GetDiagramEmitterFactor(int emitter, int type, bool second);
+KYREL_API int Kyrel_SetDiagramEmitterFactor(int emitter, int type, bool second, float factor);
+/** @return the emitter diagram's addition; 0.0 when it is missing and for a bad handle. */
+KYREL_API float Kyrel_GetDiagramEmitterAddition(int emitter, int type, bool second);
+KYREL_API int Kyrel_SetDiagramEmitterAddition(int emitter, int type, bool second, float addition);
+
+/* ---------------------------------------------------------------------------------------------------------
+ * Particles through the lock. The host locks one particle type of one emitter at a time, walks its live
+ * particles and reads or changes the type. Every call below answers KYREL_RESULT_ERROR (or does nothing)
+ * while no lock is held, and leaves the host's record as it was then. An update or a drawing of the locked
+ * emitter ends the walk (Kyrel_GetNextParticle answers KYREL_RESULT_ERROR until the type is locked again) but
+ * not the lock, which only Kyrel_UnlockParticlesType and unloading the emitter release.
+ */
+
+/** Locks particle type `type` of the emitter's first leaf and starts a walk over its live particles.
+ *  @return KYREL_RESULT_SUCCESS; KYREL_RESULT_ERROR when a lock is held already, for a type out of range and a
+ *  bad handle. */
+KYREL_API int Kyrel_LockParticlesType(int emitter, int type);
+/** Releases the lock. @return KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR when none is held. */
+KYREL_API int Kyrel_UnlockParticlesType(void);
+
+/** Copies the next live particle of the locked type into `out`, as it is drawn: its position in the world,
+ *  in the host's axes.
+ *  @return KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR when no particle is left or for a null record. */
+KYREL_API int Kyrel_GetNextParticle(KYREL_PARTICLE* out);
+
+/** @return the locked type's mode: 0 plain, 1 path, 2 beam, 3 trail. */
+KYREL_API int Kyrel_GetParticlesTypeMode(void);
+
+/** Reads the locked type's orientation, in the host's axes. */
+KYREL_API int Kyrel_GetOrientation(KYREL_ORIENTATION* out);
+/** Sets the locked type's orientation. @return KYREL_RESULT_ERROR also for a mode outside 0 to 8, for a type
+ *  whose orientation follows its particles' motion, and for a null record. */
+KYREL_API int Kyrel_SetOrientation(const KYREL_ORIENTATION* orientation);
+
+/** Copies the locked type's tail settings into `out`. @return KYREL_RESULT_ERROR also for a null record. */
+KYREL_API int Kyrel_GetTailProperties(KYREL_TAIL* out);
+/** Replaces the locked type's tail settings. @return KYREL_RESULT_ERROR also for a null record. */
+KYREL_API int Kyrel_SetTailProperties(const KYREL_TAIL* tail);
+
+/** @return the number of keys of the locked type's path; KYREL_RESULT_ERROR for a type without one. */
+KYREL_API int Kyrel_GetPathLength(void);
+/** Writes every key of the locked type's path into `out`, which holds Kyrel_GetPathLength records.
+ *  @return KYREL_RESULT_ERROR also for a type without a path. */
+KYREL_API int Kyrel_GetPath(KYREL_KEY* out);
+/** Replaces the locked type's path by `count` keys, sorted by time.
+ *  @return KYREL_RESULT_ERROR also for fewer than 2 keys and for a type without a path (the path stays). */
+KYREL_API int Kyrel_SetPath(int count, const KYREL_KEY* keys);
+
+/** @return the number of user variables of the locked type. */
+KYREL_API int Kyrel_GetParticlesTypeVariableCount(void);
+/** Fills `out` with user variable `index` of the locked type.
+ *  @return KYREL_RESULT_ERROR also for an index out of range and a null record. */
+KYREL_API int Kyrel_GetParticlesTypeVariable(int index, KYREL_VARIABLE* out);
+
+/** Moves the particle the walk returned last by `offset` (world units, host axes); a trail moves whole. */
+KYREL_API void Kyrel_MoveParticle(const KYREL_POSITION* offset);
+/** Turns the particle the walk returned last by `turn`. */
+KYREL_API void Kyrel_RotateParticle(const KYREL_QUATERNION* turn);
+
+/* ---------------------------------------------------------------------------------------------------------
+ * Particles by descriptor: the `particle` of an event. A descriptor stays valid while its particle lives, and
+ * a dead particle's slot stays readable until the slot is given to a new particle. A descriptor that names no
+ * particle (descriptor 0, a bad emitter handle, a type or slot that does not exist) makes a setter do nothing
+ * and a getter answer 0, 0.0 or null. No lock is needed.
+ */
+
+/** @return the host's value kept with the particle; null while none was kept in its type. */
+KYREL_API void* Kyrel_ParticleGetData(uint32_t particle);
+/** Keeps a value of the host's with the particle. */
+KYREL_API void Kyrel_ParticleSetData(uint32_t particle, void* value);
+
+/** Fills `out` with the particle's world position, in the host's axes (zeroed for a descriptor that names
+ *  none). */
+KYREL_API void Kyrel_ParticleGetPosition(uint32_t particle, KYREL_POSITION* out);
+/** Moves the particle to a world position, in the host's axes. */
+KYREL_API void Kyrel_ParticleSetPosition(uint32_t particle, const KYREL_POSITION* position);
+
+/** @return the particle's collision radius in world units. */
+KYREL_API float Kyrel_ParticleGetRadius(uint32_t particle);
+
+/** Frees the particle from its emitter and its parent particle: it stays where it is in the world, still and
+ *  at its world size, until it dies. A particle freed already is left as it is. */
+KYREL_API void Kyrel_ParticleDetaching(uint32_t particle);
+/** Ends the particle's life: the next update removes it. */
+KYREL_API void Kyrel_ParticleDestruction(uint32_t particle);
+
+/** Sets a KYREL_PROPERTY_* of the particle. Apart from angle and size, the value is what the property reads
+ *  now; a property whose curve reads 0 at the particle's point of life is left. Other ids are ignored. */
+KYREL_API void Kyrel_ParticleSetProperty(uint32_t particle, int property, float value);
+/** Sets `count` properties, `properties[i]` to `values[i]`, in order. */
+KYREL_API void Kyrel_ParticleSetProperties(uint32_t particle, int count, const int* properties, const float* values);
+/** @return a KYREL_PROPERTY_* of the particle, as it reads now (visibility 100.0 when its type keeps none per
+ *  particle); 0.0 for other ids. */
+KYREL_API float Kyrel_ParticleGetProperty(uint32_t particle, int property);
+/** Reads `count` properties into `out`, in order. */
+KYREL_API void Kyrel_ParticleGetProperties(uint32_t particle, int count, const int* properties, float* out);
+
 #ifdef __cplusplus
 } /* extern "C" */
+#endif
+
+#ifdef __cplusplus
+/* Two calls with C++ linkage: their symbols carry their argument types. */
+
+/** Fills `out` with the view matrix of a 3D emitter's own orbit camera looking at the origin, its distance
+ *  scaled by `distance`.
+ *  @return KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR for a 2D emitter, a null record and a bad handle. */
+KYREL_API int Kyrel_GetViewMatrixDefault(int emitter, KYREL_MATRIX* out, float distance);
+
+/** Fills `out` with the place and direction of a 3D emitter's own orbit camera, in the host's axes, as a
+ *  KYREL_CAMERA_FREE camera.
+ *  @return KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR for a 2D emitter, a null record and a bad handle. */
+KYREL_API int Kyrel_GetCameraDefault(int emitter, KYREL_CAMERA* out);
 #endif
 
 #endif /* KYREL_KYREL_H */

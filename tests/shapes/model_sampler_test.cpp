@@ -235,7 +235,6 @@ TEST(ModelSampler, StoredTreesThatMakeNoSense) {
     const Case damaged[] = {
         {"negative count", ShapeBytes().I32(1).F64(1.0).I32(-3).F64(1.0)},
         {"count beyond the stream", ShapeBytes().I32(1).F64(1.0).I32(1).F64(1.0).I32(1).F64(1.0).I32(500).F64(1.0)},
-        {"dropped axis of no axis", OnePathTree(1, 1.0, StoredTriangle(7))},
     };
     for (const Case& test : damaged) {
         SCOPED_TRACE(test.what);
@@ -264,6 +263,56 @@ TEST(ModelSampler, StoredTreesThatMakeNoSense) {
         for (int i = 0; i < 10; ++i) {
             sampler.SelectPosition();
         }
+    }
+
+    // A triangle that can give no point, and one that leaves out no axis, answer their origin.
+    ShapeBytes unfillable;
+    unfillable.F32(nan).F32(1.0f).F32(0.5f).F32(0.0f).I32(0).F32(7).F32(8).F32(9).Zeros(24);
+    const Case at_origin[] = {
+        {"no point inside", OnePathTree(1, 1.0, unfillable)},
+        {"dropped axis of no axis", OnePathTree(1, 1.0, StoredTriangle(7))},
+    };
+    const CPointVector3 origins[] = {{7, 8, 9}, {2, 3, 4}};
+    for (size_t i = 0; i < std::size(at_origin); ++i) {
+        SCOPED_TRACE(at_origin[i].what);
+        EmiterModelSupportLib sampler;
+        Reader reader(at_origin[i].bytes);
+        sampler.Serialize(*reader);
+        EXPECT_FALSE(reader->IsDamaged());
+        EXPECT_EQ(sampler.SelectPosition(), origins[i]);
+    }
+}
+
+TEST(ModelSampler, TrianglesSeenEdgeOnAlongTheExtentsAxisLeaveOutTheNormalsAxis) {
+    // Its extents (10, 10, 3) leave out z, along which it is a line; its normal (30, -30, 0) lies in x and y.
+    const MTriangle triangle = Triangle({0, 0, 0}, {10, 10, 0}, {5, 5, 3});
+    TRIANGLE_RND prepared;
+    prepared.Create(triangle);
+    EXPECT_NE(prepared.dropped_axis, TRIANGLE_RND::kDropZ);
+    EXPECT_GT(prepared.apex_height, 1.0f);
+    // Points cover the triangle: some come close to the apex (5, 5, 3), far from the edge at z = 0.
+    SetRndIndex(17);
+    float highest = 0.0f;
+    for (int i = 0; i < 1000; ++i) {
+        const CPointVector3 point = prepared.GetPosition();
+        ASSERT_LE(Outside(triangle, point), 0.005 * LongestEdge(triangle));
+        highest = std::max(highest, point.z);
+    }
+    EXPECT_GT(highest, 2.5f);
+}
+
+TEST(ModelSampler, TrianglesWithoutAWholeAreaGiveAnEmptyTree) {
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<std::vector<MTriangle>> cases{
+        {Triangle({0, 0, 0}, {1, 1, 1}, {2, 2, 2}), Triangle({3, 3, 3}, {3, 3, 3}, {3, 3, 3})},
+        {Triangle({-infinity, 0, 0}, {infinity, 0, 0}, {0, 1, 0}), Triangle({nan, 0, 0}, {1, 0, 0}, {0, 1, 0})},
+    };
+    for (const auto& triangles : cases) {
+        EmiterModelSupportLib sampler;
+        sampler.CreateSort(triangles);
+        EXPECT_TRUE(sampler.GetRoot().children.empty());
+        EXPECT_EQ(sampler.SelectPosition(), CPointVector3());
     }
 }
 

@@ -1,0 +1,98 @@
+#include "speed_fountain.h"
+
+#include <kyrel/kyrel.h>
+
+#include <bit>
+#include <string>
+
+#include "support/effect_builder.h"
+
+namespace Quenvaro::benchmarks {
+
+namespace {
+
+using testing::CurvePoint;
+using testing::CurveRecord;
+using testing::EffectBuilder;
+using testing::ParticleTypeRecord;
+using testing::TemplateRecord;
+
+/// Packed HSV colours as the colour curve keeps them: the bits of the word are the y of the point.
+constexpr uint32_t kWhiteHsv = 0x00FF00;
+constexpr uint32_t kBlueHsv = (240u << 16) | 0xFF00 | 0xFF;
+constexpr int kCreationTicksPerSecond = 30;
+constexpr float kLifeLow = 2.0f;
+constexpr float kLifeHigh = 3.0f;
+constexpr int kSortedByDistance = 3;
+constexpr int kParticleLimit = 200000;
+
+CurveRecord Range(float low, float high) {
+    return CurveRecord::MinMax(low, high, 0.0f, 100.0f);
+}
+
+/// Makes a fresh entry a fountain that holds about `particles` drops: lives of two to three seconds, thirty
+/// creation ticks a second.
+TemplateRecord& Fountain(EffectBuilder& builder, const char* name, int particles) {
+    TemplateRecord& fountain = builder.AddTemplate(name);
+    fountain.Duration(60000).Loop(KYREL_LOOP_INTERVAL);
+    fountain.creation_rate = kCreationTicksPerSecond;
+    fountain.particle_limit = kParticleLimit;
+    fountain.interpolation = false;
+    ParticleTypeRecord& drops = fountain.ParticleType(0).Name("drops").Limit(kParticleLimit);
+    const float per_tick = static_cast<float>(particles) / (kCreationTicksPerSecond * (kLifeLow + kLifeHigh) * 0.5f);
+    drops.curves[testing::kNumber] = Range(per_tick * 0.9f, per_tick * 1.1f);
+    drops.curves[testing::kLife] = Range(kLifeLow, kLifeHigh);
+    drops.curves[testing::kSpin] = Range(90.0f, 180.0f);
+    drops.curves[testing::kColourOverLife] = CurveRecord::Plain(
+        {CurvePoint{0.0f, std::bit_cast<float>(kWhiteHsv)}, CurvePoint{30.0f, std::bit_cast<float>(kBlueHsv)}});
+    return fountain;
+}
+
+}  // namespace
+
+std::vector<uint8_t> BuildSpeedEffect() {
+    EffectBuilder builder;
+    builder.Root().children.clear();
+    Fountain(builder, kFlat1k, 1000);
+    Fountain(builder, kFlat10k, 10000);
+    Fountain(builder, kFlat60k, 60000);
+    TemplateRecord& solid = Fountain(builder, kSolid10k, 10000);
+    solid.Is3d();
+    solid.common.sorting_mode = kSortedByDistance;
+    Fountain(builder, kSmooth10k, 10000).interpolation = true;
+    return builder.Build();
+}
+
+SpeedEffect::SpeedEffect() : bytes_(BuildSpeedEffect()) {
+    file_ = Kyrel_OpenFileInMemory(bytes_.data());
+}
+
+SpeedEffect::~SpeedEffect() {
+    Kyrel_DestroyAll();
+}
+
+int SpeedEffect::LoadSteady(const char* entry) const {
+    const int emitter = Kyrel_LoadEmitter(file_, entry);
+    if (emitter <= 0) {
+        return 0;
+    }
+    for (double time = 0.0; time < kWarmUpMs; time += kFrameMs) {
+        Kyrel_Update(emitter, kFrameMs);
+    }
+    return emitter;
+}
+
+int CountParticles(int emitter) {
+    if (Kyrel_LockParticlesType(emitter, 0) != KYREL_RESULT_SUCCESS) {
+        return 0;
+    }
+    int count = 0;
+    KYREL_PARTICLE particle;
+    while (Kyrel_GetNextParticle(&particle) == KYREL_RESULT_SUCCESS) {
+        ++count;
+    }
+    Kyrel_UnlockParticlesType();
+    return count;
+}
+
+}  // namespace Quenvaro::benchmarks

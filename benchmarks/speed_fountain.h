@@ -1,0 +1,49 @@
+#pragma once
+
+// The fountains the benchmarks drive: endless fountains of spinning blue drops, built with the effect builder
+// in one effect file, one entry per size and kind. Each reaches its particle count from about the third second
+// on at 60 updates a second and then holds it.
+
+#include <cstdint>
+#include <vector>
+
+namespace Quenvaro::benchmarks {
+
+/// One update of a host drawing 60 frames a second.
+inline constexpr double kFrameMs = 1000.0 / 60.0;
+/// Emitter time after which every fountain holds its particle count.
+inline constexpr double kWarmUpMs = 3500.0;
+
+/// The entries of the benchmark file.
+inline constexpr const char* kFlat1k = "flat_1k";
+inline constexpr const char* kFlat10k = "flat_10k";
+inline constexpr const char* kFlat60k = "flat_60k";
+/// 3-D, facing the camera and sorted by distance.
+inline constexpr const char* kSolid10k = "solid_10k";
+/// Simulated 30 times a second and interpolated in between.
+inline constexpr const char* kSmooth10k = "smooth_10k";
+
+/// The effect file holding all five fountains.
+std::vector<uint8_t> BuildSpeedEffect();
+
+/// The effect file, open in the library for as long as it lives.
+class SpeedEffect {
+public:
+    SpeedEffect();
+    ~SpeedEffect();
+    SpeedEffect(const SpeedEffect&) = delete;
+    SpeedEffect& operator=(const SpeedEffect&) = delete;
+
+    /// Loads a fresh emitter of the entry and runs it into its steady state. 0 when it cannot be loaded.
+    int LoadSteady(const char* entry) const;
+    bool is_open() const { return file_ > 0; }
+
+private:
+    std::vector<uint8_t> bytes_;
+    int file_ = 0;
+};
+
+/// The live particles of the emitter's first particle type, walked through the lock.
+int CountParticles(int emitter);
+
+}  // namespace Quenvaro::benchmarks

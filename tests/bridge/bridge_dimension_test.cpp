@@ -1,0 +1,57 @@
+// Snapshots of an emitter's particles, put aside and given back.
+
+#include "bridge/bridge_dimension.h"
+
+#include <gtest/gtest.h>
+#include <kyrel/kyrel.h>
+
+#include "bridge/api_data.h"
+#include "emitter/kyrel_emitter.h"
+#include "particles/particle_system.h"
+#include "support/effect_builder.h"
+
+namespace Quenvaro {
+namespace {
+
+using testing::EffectBuilder;
+
+int LiveCount(int handle) {
+    CKyrelEmitter* emitter = GetApiData().GetBridgeEmitter()->GetEmitter(handle);
+    return emitter->GetDimensionSystem()->GetDimension(0)->alive.count;
+}
+
+TEST(BridgeDimension, GivesBackTheParticlesAndTheClock) {
+    Kyrel_DestroyAll();
+    const std::vector<uint8_t> bytes = EffectBuilder().Build();
+    const int file = Kyrel_OpenFileInMemory(bytes.data());
+    const int fountain = Kyrel_LoadEmitter(file, "fountain");
+    ASSERT_GE(fountain, 1);
+    for (int i = 0; i < 20; ++i) {
+        Kyrel_Update(fountain, 33.0);
+    }
+    CBridgeDimension& snapshots = *GetApiData().GetBridgeDimension();
+    const int kept_count = LiveCount(fountain);
+    const double kept_time = Kyrel_GetPosition(fountain);
+    ASSERT_GT(kept_count, 0);
+    const int snapshot = snapshots.CopyDimensionTo(fountain);
+    EXPECT_EQ(snapshot, 1);
+    EXPECT_EQ(snapshots.CopyDimensionTo(fountain + 1), KYREL_RESULT_ERROR);
+
+    for (int i = 0; i < 40; ++i) {
+        Kyrel_Update(fountain, 33.0);
+    }
+    ASSERT_NE(Kyrel_GetPosition(fountain), kept_time);
+    EXPECT_EQ(snapshots.CopyDimensionFrom(snapshot, fountain), KYREL_RESULT_SUCCESS);
+    EXPECT_EQ(LiveCount(fountain), kept_count);
+    EXPECT_DOUBLE_EQ(Kyrel_GetPosition(fountain), kept_time);
+    EXPECT_EQ(snapshots.CopyDimensionFrom(snapshot + 1, fountain), KYREL_RESULT_ERROR);
+    EXPECT_EQ(snapshots.CopyDimensionFrom(snapshot, 0), KYREL_RESULT_ERROR);
+
+    EXPECT_EQ(snapshots.DestroyDimension(snapshot), KYREL_RESULT_SUCCESS);
+    EXPECT_EQ(snapshots.DestroyDimension(snapshot), KYREL_RESULT_ERROR);
+    EXPECT_EQ(snapshots.GetDimension(snapshot), nullptr);
+    Kyrel_DestroyAll();
+}
+
+}  // namespace
+}  // namespace Quenvaro
