@@ -6,6 +6,7 @@
 #include "bridge/emitter_access.h"
 #include "bridge/export_guard.h"
 #include "effect/particle_type.h"
+#include "foundation/numeric.h"
 #include "particles/event_queue.h"
 #include "particles/particle_set.h"
 #include "particles/particle_system.h"
@@ -67,11 +68,15 @@ KYREL_POSITION WorldPosition(const NamedParticle& named) {
     return world;
 }
 
-/// The particle's point of life on its type's per-life tables, as the step finds it.
+/// The particle's point of life on its type's per-life tables. It is worked out in the step's own precision
+/// and order: where the two disagreed by one point, a value set here would be read back by the step off its
+/// curve.
 int LifePoint(const NamedParticle& named) {
     const PARTICLE_MAIN& particle = *named.particle;
-    const double percent = 100.0 - particle.life_left * 100.0 / particle.TotalLife();
-    return static_cast<int>(named.set->life_points * 0.01 * percent);
+    const float points_per_percent = static_cast<float>(named.set->life_points) * 0.01f;
+    const float lived = static_cast<float>(static_cast<double>(particle.life_left) * -100.0 / particle.TotalLife());
+    const float percent = 100.0f + lived;
+    return TruncateToInt(points_per_percent * percent);
 }
 
 template <class Table>
@@ -268,13 +273,15 @@ KYREL_API void Kyrel_ParticleDetaching(uint32_t particle) {
                 return;
             }
             const KYREL_POSITION world = WorldPosition(named);
-            freed.parent = nullptr;
+            CDimension& set = *named.set;
+            if (freed.parent != nullptr) {
+                set.DetachChildParticle(named.slot, !set.child_position.empty());
+            }
             freed.total_life |= kLifeReleased | kLifeWorldPlaced;
             freed.x = world.x;
             freed.y = world.y;
             freed.z = world.z;
             freed.size *= WorldScale(*named.emitter);
-            CDimension& set = *named.set;
             const size_t slot = static_cast<size_t>(named.slot);
             if (!set.angular_velocity.empty()) {
                 set.angular_velocity[slot].speed = 0.0f;

@@ -266,19 +266,23 @@ KYREL_API int Kyrel_SetPath(int count, const KYREL_KEY* keys) {
     });
 }
 
+// The variables are those of the type the host locked, read from the lock itself: the emitter's own cursor
+// is emptied by every update, which would hide them while the host's lock still holds.
 KYREL_API int Kyrel_GetParticlesTypeVariableCount(void) {
     return Guarded(kResultError, [] {
-        return WithLock(kResultError, [](ParticleLock& lock) { return lock.emitter->GetParticlesVariableCount(); });
+        return WithLock(kResultError, [](ParticleLock& lock) { return lock.particles->variables.GetCount(); });
     });
 }
 
 KYREL_API int Kyrel_GetParticlesTypeVariable(int index, KYREL_VARIABLE* out) {
     return Guarded(kResultError, [&] {
         return WithLock(kResultError, [&](ParticleLock& lock) {
-            if (out == nullptr || index < 0 || index >= lock.emitter->GetParticlesVariableCount()) {
+            CMeta* variable = lock.particles->variables.Get(index);
+            if (out == nullptr || variable == nullptr) {
                 return kResultError;
             }
-            return lock.emitter->GetParticlesVariable(index, out) ? kResultSuccess : kResultError;
+            variable->ToAPI(out, lock.emitter->percent);
+            return kResultSuccess;
         });
     });
 }

@@ -277,7 +277,9 @@ void CKyrelEmitter::ShowGraphicsFrame(CDimension& set, CParticlesLib& type, int 
     if (set.GetUsedCount() == 0 || set.main[0].life_left == 0) {
         Context& context = GetContext();
         context.particle_type_index = 0;
+        // The one particle is born into slot 0 again, wherever the last one went.
         set.created_this_update = 0;
+        set.used = 0;
         set.alive_count = 0;
         set.deleted.count = 0;
         set.interpolation_count = 0;

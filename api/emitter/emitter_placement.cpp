@@ -61,6 +61,14 @@ bool IsFlat(CKyrelEmitter& leaf) {
     return scene_3d && !leaf.particle_system->Is3d(false);
 }
 
+// What a move must be divided by so that the particles of `leaf` keep their world place: the emitter's scale, which
+// the renderer applies to positions, or for a flat leaf the template's scale, which it applies to emitter offsets
+// (the parent's scale stretches the two alike). 0 when no move can keep that place.
+float StayInWorldUnit(CKyrelEmitter& leaf) {
+    const float unit = IsFlat(leaf) ? leaf.particle_system->GetScale() : leaf.scale;
+    return IsFinite(unit) ? unit : 0.0f;
+}
+
 bool IsTrailType(const CParticlesLib* type) {
     return type != nullptr && type->type_mode == CParticlesLib::kModeTrail;
 }
@@ -215,10 +223,13 @@ void CKyrelEmitter::SetEmitterPosition(float new_x, float new_y, float new_z) {
         e.x += dx;
         e.y += dy;
         e.z += dz;
-        // Particles that stay in the world are moved back in the emitter's units. At scale 0 every particle already
-        // sits on the emitter, and no move could keep a world place.
-        if (e.IsLeaf() && !e.particle_system->position_mode && e.scale != 0.0f && IsFinite(e.scale)) {
-            e.MoveEmitterParticles(-dx / e.scale, -dy / e.scale, -dz / e.scale);
+        // Particles that stay in the world are moved back in the units they are drawn at. At scale 0 every particle
+        // already sits on the emitter, and no move could keep a world place.
+        if (e.IsLeaf() && !e.particle_system->position_mode) {
+            const float unit = StayInWorldUnit(e);
+            if (unit != 0.0f) {
+                e.MoveEmitterParticles(-dx / unit, -dy / unit, -dz / unit);
+            }
         }
     });
     SetStateRefreshRenderPosition();

@@ -353,6 +353,10 @@ bool CKyrelEmitter::CreateTick(CEmiterTypeLib& shape, CDimension& set, int count
 bool CKyrelEmitter::UpdateInterpolation(double dt) {
     Context& context = GetContext();
     context.events.Clear();
+    // A host clock that has gone wrong moves nothing, and an infinitely negative one is no request to end a run.
+    if (!std::isfinite(dt)) {
+        dt = 0.0;
+    }
     const double d = dt > 0.0 ? ClampedTime(dt) : 0.0;
     const bool restarting = IsRestart();
     const bool leaf = IsLeaf();

@@ -662,7 +662,7 @@ KYREL_API bool Kyrel_IsFolder(int emitter);
  *  @return false once the effect has ended, and for a bad handle. */
 KYREL_API bool Kyrel_Update(int emitter, double milliseconds);
 
-/** Removes every particle at once and stops the emitter where it is.
+/** Removes every particle at once; the emitter starts again from the beginning at its next update.
  *  @return KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR for a bad handle. */
 KYREL_API int Kyrel_Stop(int emitter);
 
@@ -677,7 +677,9 @@ KYREL_API int Kyrel_SetInterrupt(int emitter, bool on);
 /** @return whether the emitter is interrupted; false for a bad handle. */
 KYREL_API bool Kyrel_IsInterrupt(int emitter);
 
-/** @return the length of the emitter's last update, in milliseconds; 0.0 for a bad handle. */
+/** @return the length of one fixed step of interpolation mode (1000 / the effect's steps per second), in
+ *  milliseconds; for a folder, that of the child whose steps are shortest at its speed; 0.0 for a folder without
+ *  children and for a bad handle. */
 KYREL_API double Kyrel_GetUpdateTime(int emitter);
 
 /** @return the emitter's place in its effect, in milliseconds from the start; 0.0 for a bad handle. */
@@ -920,7 +922,8 @@ KYREL_API int Kyrel_GetParticlesTypeVariableCount(void);
  *  @return KYREL_RESULT_ERROR also for an index out of range and a null record. */
 KYREL_API int Kyrel_GetParticlesTypeVariable(int index, KYREL_VARIABLE* out);
 
-/** Moves the particle the walk returned last by `offset` (world units, host axes); a trail moves whole. */
+/** Moves the particle the walk returned last by `offset`, in the host's axes and the emitter's units (the
+ *  emitter's scale is not taken out). */
 KYREL_API void Kyrel_MoveParticle(const KYREL_POSITION* offset);
 /** Turns the particle the walk returned last by `turn`. */
 KYREL_API void Kyrel_RotateParticle(const KYREL_QUATERNION* turn);

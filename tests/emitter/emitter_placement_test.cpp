@@ -51,8 +51,9 @@ TEST(EmitterPlacement, ParticlesFollowTheEmitterUnlessItsPositionModeIsOff) {
         /// 3-D shapes keep the moves in the positions; 2-D shapes in a 3-D scene in their emitter offsets.
         bool shape_3d;
     };
-    const Case cases[] = {{true, 1.0f, true},  {true, 2.0f, true},  {false, 1.0f, true}, {false, 2.0f, true},
-                          {false, 0.5f, true}, {true, 1.0f, false}, {false, 1.0f, false}};
+    const Case cases[] = {{true, 1.0f, true},   {true, 2.0f, true},  {false, 1.0f, true},  {false, 2.0f, true},
+                          {false, 0.5f, true},  {true, 1.0f, false}, {false, 1.0f, false}, {true, 2.0f, false},
+                          {false, 2.0f, false}, {false, 0.5f, false}};
     const float dx = 30.0f;
     const float dy = -20.0f;
     const float dz = 10.0f;

@@ -113,6 +113,10 @@ TEST(EmitterClock, ElapsedTimesThatAreNotFiniteCountAsNothing) {
         live.emitter.UpdateInterpolation(std::numeric_limits<double>::infinity());
         EXPECT_TRUE(std::isfinite(live.emitter.time));
         EXPECT_LT(live.emitter.time, time + 100.0) << interpolation;
+        // A negative step would clear a restarting emitter and report it finished; no time at all updates it.
+        live.emitter.restart_pending = true;
+        EXPECT_TRUE(live.emitter.UpdateInterpolation(-std::numeric_limits<double>::infinity())) << interpolation;
+        EXPECT_FALSE(live.emitter.restart_pending) << interpolation;
     }
 }
 
@@ -352,6 +356,23 @@ TEST(EmitterPictures, APictureShowsItsFramesByTheClockAndEndsAtItsLength) {
     }
     EXPECT_FALSE(alive);
     EXPECT_NEAR(live.emitter.run_time, 2500.0, 1000.0 / 30.0 + 20.0);
+}
+
+TEST(EmitterPictures, APictureWhoseParticleWasFreedShowsItInItsOneSlotAgain) {
+    LiveEmitter live(PictureItem(3), "item");
+    ASSERT_TRUE(live.Loaded());
+    live.Run(700.0, 20.0);
+    CDimension* set = live.Set();
+    ASSERT_EQ(live.LiveSlots(), std::vector<uint32_t>{0});
+    // As a limiter that refuses the birth, or the host, would free it.
+    set->main[0].life_left = 0;
+    set->AddParticleToDeletedList(0, true);
+    set->alive.count = 0;
+    set->next_alive.count = 0;
+    ASSERT_TRUE(live.emitter.UpdateInterpolation(20.0));
+    EXPECT_EQ(set->GetUsedCount(), 1);
+    ASSERT_EQ(live.LiveSlots(), std::vector<uint32_t>{0});
+    EXPECT_EQ(set->main[0].TotalLife(), 3u);
 }
 
 TEST(EmitterPictures, APictureWithoutFramesShowsNothing) {

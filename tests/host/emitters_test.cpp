@@ -5,6 +5,7 @@
 #include <kyrel/kyrel.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -507,6 +508,45 @@ TEST_F(HostEmitters, DiagramsTakeFactorsAndAdditionsOnEveryLeaf) {
     EXPECT_EQ(Kyrel_GetDiagramFactor(folder, 0, 10), 1.0f);
     EXPECT_EQ(Kyrel_GetDiagramAddition(folder, 0, 10), 0.0f);
     EXPECT_EQ(Kyrel_SetDiagramFactor(0, 0, 0, 2.0f), KYREL_RESULT_ERROR);
+}
+
+TEST(HostEmitterVariables, TheLockedTypesVariablesOutliveAnUpdate) {
+    Kyrel_DestroyAll();
+    EffectBuilder builder;
+    Quenvaro::testing::UserVariableRecord gust;
+    gust.name = "gust";
+    gust.int_value = 7;
+    builder.Template("//fountain").ParticleType(0).variables.variables.push_back(gust);
+    const std::vector<uint8_t> bytes = builder.Build();
+    const int file = Kyrel_OpenFileInMemory(bytes.data());
+    const int fountain = Kyrel_LoadEmitter(file, "fountain");
+    ASSERT_GE(fountain, 1);
+    // A limiter that reads the positions of particles makes every update lock the type while it is born.
+    KYREL_LIMITER zone{KYREL_LIMITER_CIRCLE, {0, 0, 0}, {0, 0, 0}, 1000.0f};
+    ASSERT_EQ(Kyrel_SetLimiter(fountain, &zone), KYREL_RESULT_SUCCESS);
+    EXPECT_EQ(Kyrel_GetParticlesTypeVariableCount(), KYREL_RESULT_ERROR);
+    ASSERT_EQ(Kyrel_LockParticlesType(fountain, 0), KYREL_RESULT_SUCCESS);
+    // The updates end the emitter's own walk, not the host's lock, and so not what the lock reads.
+    for (bool updated : {false, true}) {
+        SCOPED_TRACE(updated);
+        if (updated) {
+            for (int i = 0; i < 10; ++i) {
+                Kyrel_Update(fountain, 33.0);
+            }
+        }
+        EXPECT_EQ(Kyrel_GetParticlesTypeVariableCount(), 1);
+        KYREL_VARIABLE variable{};
+        ASSERT_EQ(Kyrel_GetParticlesTypeVariable(0, &variable), KYREL_RESULT_SUCCESS);
+        EXPECT_STREQ(variable.name, "gust");
+        EXPECT_EQ(variable.kind, KYREL_VARIABLE_INT);
+        int value = 0;
+        std::memcpy(&value, variable.value, sizeof(value));
+        EXPECT_EQ(value, 7);
+        EXPECT_EQ(Kyrel_GetParticlesTypeVariable(1, &variable), KYREL_RESULT_ERROR);
+        EXPECT_EQ(Kyrel_GetParticlesTypeVariable(-1, &variable), KYREL_RESULT_ERROR);
+    }
+    EXPECT_EQ(Kyrel_UnlockParticlesType(), KYREL_RESULT_SUCCESS);
+    Kyrel_DestroyAll();
 }
 
 TEST(HostEmitterViews, AnEmitterLooksThroughTheCameraOfItsFile) {

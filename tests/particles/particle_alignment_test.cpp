@@ -168,7 +168,7 @@ TEST(ParticleAlignment, TypesBornOnEachOthersParticlesGiveBirthOnce) {
     // end. A set that is bearing children on a particle takes no births from its own children.
     struct Case {
         int types;
-        std::vector<int> born_on;  // the type each type's particles bear
+        std::vector<int> born_on;   // the type each type's particles bear
         std::vector<int> expected;  // the particles of each type after one aligned birth of type 0
     };
     const Case cases[] = {
