@@ -32,6 +32,24 @@ std::vector<std::pair<std::string, std::function<void(EffectBuilder&)>>> EffectS
         {"old-header", [](EffectBuilder& b) { b.HeaderVersion(3); }},
         {"old-template", [](EffectBuilder& b) { b.Template(0).Version(5); }},
         {"old-type", [](EffectBuilder& b) { b.Template(0).ParticleType(0).Version(12); }},
+        {"play-loops",
+         [](EffectBuilder& b) {
+             b.Template(0).Duration(400).Loop(1);
+             b.AddTemplate("held").Duration(300).Loop(2).Is3d();
+         }},
+        {"play-steps",
+         [](EffectBuilder& b) {
+             TemplateRecord& t = b.Template(0);
+             t.interpolation = false;
+             t.batch = false;
+             t.sub_step_factor = 2.5f;
+             t.Shape(kCircle);
+         }},
+        {"play-children",
+         [](EffectBuilder& b) {
+             TemplateRecord& t = b.Template(0);
+             t.AddParticleType("sparks").Parent(t.ParticleType(0));
+         }},
     };
     for (ShapeId shape : {kLine, kEllipse, kSquare, kRectangle, kImage, kText, kModel}) {
         seeds.emplace_back("shape-" + std::to_string(shape), [shape](EffectBuilder& b) { b.Template(0).Shape(shape); });

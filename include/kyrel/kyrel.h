@@ -636,7 +636,8 @@ KYREL_API int Kyrel_GetView(int emitter, KYREL_VIEW* view);
  *  cannot be read. */
 KYREL_API int Kyrel_LoadEmitter(int file, const char* path);
 
-/** Makes a copy of an emitter, particles and all; the copy outlives its source.
+/** Makes a copy of an emitter with the source's settings, which starts from the beginning of the effect at
+ *  its next update and so replays the source from its seed; the copy outlives its source.
  *  @return a new emitter handle, or 0 for a bad handle or a folder's child. */
 KYREL_API int Kyrel_DuplicateEmitter(int emitter);
 

@@ -1,6 +1,7 @@
 // Emitter templates and their particle types.
 
 #include <algorithm>
+#include <bit>
 #include <stdexcept>
 
 #include "support/effect_builder.h"
@@ -55,9 +56,10 @@ constexpr uint32_t kTemplateSubVersion = 2;
 // Emitter parameters in the order the template record stores them.
 constexpr int kStoredParamOrder[] = {5, 6, 7, 8, 9, 10, 11, 12, 4, 13, 3};
 
-// Packed HSV colours of the fountain's drops: hue in bits 16-24, value 8-15, saturation 0-7.
-constexpr float kWhite = 0x00FF00;
-constexpr float kBlue = (240 << 16) | 0xFF00 | 0xFF;
+// Packed HSV colours of the fountain's drops: hue in bits 16-24, value 8-15, saturation 0-7. A colour curve
+// carries the word's bits in its float, not the word's value.
+constexpr float kWhite = std::bit_cast<float>(uint32_t{0x00FF00});
+constexpr float kBlue = std::bit_cast<float>(uint32_t{(240u << 16) | 0xFF00u | 0xFFu});
 
 std::vector<const MaterialLayerRecord*> LayersOf(const ParticleTypeRecord& type, const WriteContext& context) {
     const MaterialRecord* material = nullptr;
