@@ -53,6 +53,8 @@ public:
     int GetUsedBytes() const { return used_; }
     int GetCapacityBytes() const { return static_cast<int>(bytes_.size()); }
     int GetReadOffset() const { return read_; }
+    /// The queued records as they lie in memory, `GetUsedBytes()` long.
+    const uint8_t* GetBytes() const { return bytes_.data(); }
 
 private:
     uint32_t ReadWord(int offset) const;

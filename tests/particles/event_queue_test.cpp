@@ -70,6 +70,26 @@ TEST(EventQueue, EachKindCarriesItsPositions) {
     EXPECT_EQ(queue.GetNextEvent(&event), -2);
 }
 
+TEST(EventQueue, RecordsAreLittleEndianWordsOneAfterTheOther) {
+    const KYREL_POSITION positions[] = {kA, kB, kC};
+    CEventQueue queue;
+    queue.AddEvent(KYREL_EVENT_DESTRUCTION, 5u << 16 | 2u << 11 | 7u, positions);
+    queue.AddEvent(KYREL_EVENT_COLLISION, 0xFFFF0801u, positions);
+    // size, kind, descriptor, then the positions as IEEE floats (1.0 is 0x3F800000).
+    const uint8_t expected[] = {
+        0x18, 0, 0,    0,    0x01, 0, 0,    0,    0x07, 0x10, 0x05, 0x00,  // destruction: 24 bytes
+        0,    0, 0x80, 0x3F, 0,    0, 0x00, 0x40, 0,    0,    0x40, 0x40,  // 1, 2, 3
+        0x30, 0, 0,    0,    0x03, 0, 0,    0,    0x01, 0x08, 0xFF, 0xFF,  // collision: 48 bytes
+        0,    0, 0x80, 0x3F, 0,    0, 0x00, 0x40, 0,    0,    0x40, 0x40,  // 1, 2, 3
+        0,    0, 0x80, 0x40, 0,    0, 0xA0, 0x40, 0,    0,    0xC0, 0x40,  // 4, 5, 6
+        0,    0, 0xE0, 0x40, 0,    0, 0x00, 0x41, 0,    0,    0x10, 0x41,  // 7, 8, 9
+    };
+    ASSERT_EQ(queue.GetUsedBytes(), static_cast<int>(sizeof expected));
+    for (size_t i = 0; i < sizeof expected; ++i) {
+        EXPECT_EQ(queue.GetBytes()[i], expected[i]) << "byte " << i;
+    }
+}
+
 TEST(ParticleDescriptor, PacksSlotTypeAndHandleAndRefusesWhatDoesNotFit) {
     EXPECT_EQ(ToParticleDescriptor(7, 2, 5), 5u << 16 | 2u << 11 | 7u);
     int handle = 0;

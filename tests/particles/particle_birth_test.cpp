@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "foundation/random.h"
+#include "foundation/stream.h"
 #include "particles/particle_set_fixture.h"
 
 namespace Quenvaro {
@@ -39,6 +42,93 @@ TEST(ParticleBirth, DrawsInItsFixedOrder) {
     EXPECT_EQ(set.visibility[static_cast<size_t>(slot)], visibility);
     EXPECT_EQ(particle.angle, 0.0f);
     EXPECT_EQ(particle.size_factor, 1.0f);
+}
+
+// Writes `mode` as the curve's sign mode, the last word of its stored record.
+void SetSignMode(CParamLib& curve, int32_t mode) {
+    CKyrelStreamMemory out;
+    ASSERT_TRUE(out.Open(nullptr, 0, 1));
+    curve.CParamLib::Serialize(out);
+    std::vector<char> bytes(out.GetBuffer(), out.GetBuffer() + out.GetLength());
+    ASSERT_GE(bytes.size(), sizeof mode);
+    std::memcpy(bytes.data() + bytes.size() - sizeof mode, &mode, sizeof mode);
+    CKyrelStreamMemory in;
+    ASSERT_TRUE(in.Open(bytes.data(), static_cast<uint32_t>(bytes.size()), 0));
+    curve.CParamLib::Serialize(in);
+    ASSERT_EQ(curve.GetLastSetting(), mode);
+}
+
+// Every side array that draws is present, each range is a real range and three sign pickers draw: the
+// whole sequence of a birth, worked out draw by draw.
+TEST(ParticleBirth, EverySideArrayDrawsInItsTurn) {
+    ParticleSetFixture fixture;
+    CParticlesLib& type = fixture.Type();
+    type.colour_switches[2] = true;
+    SetSignMode(type.velocity, 2);
+    SetSignMode(type.weight, 1);
+    SetSignMode(type.spin, 2);
+    SetSignMode(type.angular_velocity, 2);
+    CDimension& set = fixture.Set();
+    set.CreateWeightArray();
+    set.CreateSpinArray();
+    set.CreateAngularVelocityArray();
+    set.CreateMotionRandArray();
+    set.CreateVisibleArray();
+    set.colour_phase.assign(static_cast<size_t>(set.capacity), 0.0f);
+    CCompi& compi = fixture.Compi();
+    compi.user_diagrams.resize(2);
+    compi.user_diagrams[0].range = {-3.0f, 3.0f};
+    compi.user_diagrams[1].range = {7.0f, 7.0f};  // a single value takes no draw
+    set.user_diagram_count = 2;
+    set.diagram_values.assign(static_cast<size_t>(set.capacity) * 2, 0.0f);
+    compi.evaluated[CCompi::kLife] = {1.0f, 3.0f};
+    compi.evaluated[CCompi::kSize] = {5.0f, 6.0f};
+    compi.evaluated[CCompi::kVelocity] = {2.0f, 4.0f};
+    compi.evaluated[CCompi::kWeight] = {10.0f, 20.0f};
+    compi.evaluated[CCompi::kSpin] = {30.0f, 40.0f};
+    compi.evaluated[CCompi::kAngularVelocity] = {50.0f, 60.0f};
+    compi.evaluated[CCompi::kMotionRandomness] = {70.0f, 80.0f};
+    compi.evaluated[CCompi::kVisibility] = {20.0f, 80.0f};
+    fixture.compi_system.results[CParticleSystemLib::kColourTakeOverFactor] = 2.0f;
+
+    for (const unsigned seed : {1u, 4242u, 99991u}) {
+        SetRndIndex(seed);
+        auto signed_draw = [](float value) { return GetRndInt(0, 100) >= 51 ? -value : value; };
+        const float life = GetRndFloat(1.0f, 3.0f);
+        const float size = GetRndFloat(5.0f, 6.0f) * 2.0f;
+        float speed = GetRndFloat(2.0f, 4.0f) * 2.0f;
+        speed = signed_draw(speed);
+        const float weight = -GetRndFloat(10.0f, 20.0f);  // mode 1 negates without a draw, and takes no factor
+        float spin = GetRndFloat(30.0f, 40.0f);
+        spin = signed_draw(spin);
+        float turn = GetRndFloat(50.0f, 60.0f);
+        turn = signed_draw(turn) * 2.0f;
+        const float visibility = GetRndFloat(20.0f, 80.0f);
+        const float phase = GetRndFloat(0.0f, 100.0f);
+        const float swing = GetRndFloat(70.0f, 80.0f);
+        const float diagram = GetRndFloat(-3.0f, 3.0f);
+        const unsigned after = GetRndIndex();
+
+        SetRndIndex(seed);
+        const size_t slot = static_cast<size_t>(set.AddNewParticle());
+        EXPECT_EQ(GetRndIndex(), after) << seed;
+        const PARTICLE_MAIN& particle = set.main[slot];
+        EXPECT_EQ(particle.total_life, static_cast<uint32_t>(life * 1000.0)) << seed;
+        EXPECT_EQ(particle.size, size) << seed;
+        EXPECT_EQ(particle.speed, speed) << seed;
+        EXPECT_EQ(set.weight[slot], weight) << seed;
+        EXPECT_EQ(set.spin[slot], spin) << seed;
+        EXPECT_EQ(set.angular_velocity[slot].angle, 0.0f) << seed;
+        EXPECT_EQ(set.angular_velocity[slot].speed, turn) << seed;
+        EXPECT_EQ(set.visibility[slot], visibility) << seed;
+        EXPECT_EQ(set.colour_phase[slot], phase) << seed;
+        EXPECT_EQ(set.motion_rand[slot].deflection, 0.0f) << seed;
+        EXPECT_EQ(set.motion_rand[slot].amplitude, swing) << seed;
+        EXPECT_EQ(set.motion_rand[slot].base_amplitude, swing) << seed;
+        EXPECT_EQ(set.motion_rand[slot].timer, 0.0f) << seed;
+        EXPECT_EQ(set.diagram_values[slot * 2], diagram) << seed;
+        EXPECT_EQ(set.diagram_values[slot * 2 + 1], 7.0f) << seed;
+    }
 }
 
 TEST(ParticleBirth, SideArraysTakeTheirBirthValues) {
