@@ -1,0 +1,689 @@
+#include "render/particle_quads.h"
+
+#include <cmath>
+
+#include "effect/particle_type.h"
+#include "emitter/kyrel_emitter.h"
+#include "emitter/library_camera.h"
+#include "foundation/fast_trig.h"
+#include "foundation/matrix.h"
+#include "foundation/random.h"
+#include "particles/particle_set.h"
+#include "particles/render_locker.h"
+#include "particles/render_position.h"
+#include "particles/work_context.h"
+
+namespace Quenvaro {
+
+namespace {
+
+constexpr CPointVector3 kAxisX{1.0f, 0.0f, 0.0f};
+constexpr CPointVector3 kAxisY{0.0f, 1.0f, 0.0f};
+constexpr CPointVector3 kAxisZ{0.0f, 0.0f, 1.0f};
+// A direction of no length points nowhere; the quads laid along it stand upright instead.
+constexpr CPointVector3 kDirectionOfNoLength = kAxisY;
+// The quads of a 3-D scene look the way the library camera starts when the camera sits on the emitter.
+constexpr CPointVector3 kViewOfNoLength = kAxisZ;
+// A particle turn whose scalar part reaches this is no turn at all: its quad stays flat.
+constexpr float kUnturned = 0.9999999f;
+// How far every component of the view moves when the bound axis lies along it.
+constexpr float kParallelNudge = 0.01f;
+// A set whose orientation was never placed draws flat, as a plain 3-D emitter's quads face z.
+constexpr int kFacingUnplaced = 2;
+// The half-length of the probe quad that finds a scene builder's right and up vectors.
+constexpr float kProbeHalfLength = 100.0f;
+
+CPointVector3 Row(const KYREL_MATRIX& m, int row) {
+    return {m.m[4 * row + 0], m.m[4 * row + 1], m.m[4 * row + 2]};
+}
+
+void SetRow(KYREL_MATRIX& m, int row, const CPointVector3& v) {
+    m.m[4 * row + 0] = v.x;
+    m.m[4 * row + 1] = v.y;
+    m.m[4 * row + 2] = v.z;
+}
+
+// v scaled to length 1; false, leaving v alone, for a vector of no length (or one that is not a number).
+bool Normalise(CPointVector3& v) {
+    const float length = Length(v);
+    if (!(length > 0.0f) || !std::isfinite(length)) {
+        return false;
+    }
+    v *= 1.0f / length;
+    return true;
+}
+
+// The particle's direction of unit length.
+CPointVector3 UnitDirection(const CPointVector3& direction) {
+    CPointVector3 n = direction;
+    return Normalise(n) ? n : kDirectionOfNoLength;
+}
+
+bool SameVectorPart(const KYREL_QUATERNION& p, const KYREL_QUATERNION& q) {
+    return p.x == q.x && p.y == q.y && p.z == q.z;
+}
+
+// The rows of the rotation `q` into the set's matrix, unconditionally, and `q` as the quaternion it came from.
+void RebuildRotation(DIMENSION_RENDER_TEMP& scratch, const KYREL_QUATERNION& q) {
+    scratch.product = q;
+    const float x = q.x;
+    const float y = q.y;
+    const float z = q.z;
+    const float w = q.w;
+    float* m = scratch.rotation.m;
+    m[0] = 1.0f - 2.0f * (y * y + z * z);
+    m[1] = 2.0f * (x * y - z * w);
+    m[2] = 2.0f * (x * z + y * w);
+    m[3] = 0.0f;
+    m[4] = 2.0f * (x * y + z * w);
+    m[5] = 1.0f - 2.0f * (x * x + z * z);
+    m[6] = 2.0f * (y * z - x * w);
+    m[7] = 0.0f;
+    m[8] = 2.0f * (x * z - y * w);
+    m[9] = 2.0f * (y * z + x * w);
+    m[10] = 1.0f - 2.0f * (x * x + y * y);
+    m[11] = 0.0f;
+    m[12] = 0.0f;
+    m[13] = 0.0f;
+    m[14] = 0.0f;
+    m[15] = 1.0f;
+}
+
+// p turned about `centre` by the rows of `m`.
+CPointVector3 TurnAbout(const KYREL_MATRIX& m, const CPointVector3& centre, const CPointVector3& p) {
+    const CPointVector3 d = p - centre;
+    return {centre.x + d.x * m.m[0] + d.y * m.m[4] + d.z * m.m[8],
+            centre.y + d.x * m.m[1] + d.y * m.m[5] + d.z * m.m[9],
+            centre.z + d.x * m.m[2] + d.y * m.m[6] + d.z * m.m[10]};
+}
+
+void Store(KYREL_POSITION& corner, const CPointVector3& p) {
+    corner = {p.x, p.y, p.z};
+}
+
+CPointVector3 Load(const KYREL_POSITION& corner) {
+    return {corner.x, corner.y, corner.z};
+}
+
+// Corner k = anchor + a_k side + b_k height.
+void Span(const CPointVector3& side, const CPointVector3& height, PARTICLE_RECT* out, const QUAD_CONTEXT* q) {
+    const CPointVector3& p = q->anchor;
+    for (int k = 0; k < 4; ++k) {
+        const float a = q->a[static_cast<size_t>(k)];
+        const float b = q->b[static_cast<size_t>(k)];
+        out->corners[k] = {p.x + a * side.x + b * height.x, p.y + a * side.y + b * height.y,
+                           p.z + a * side.z + b * height.z};
+    }
+}
+
+// The quad across the particle's direction d, its width along the unit side d x `bound`.
+void SpanAlongDirection(const CPointVector3& bound, PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+    const CPointVector3 d = UnitDirection(q->direction);
+    CPointVector3 side;
+    side.CrossAndNormalize(&d, &bound);
+    Span(side, d, out, q);
+}
+
+void FlatQuad(PARTICLE_RECT* out, const QUAD_CONTEXT* q) {
+    const CPointVector3& p = q->anchor;
+    for (int k = 0; k < 4; ++k) {
+        out->corners[k] = {p.x + q->a[static_cast<size_t>(k)], p.y + q->b[static_cast<size_t>(k)], p.z};
+    }
+}
+
+// The common cache of the scene builders: the set's matrix stays while particles keep the same turn (by its
+// vector part); otherwise `product` gives the new turn.
+template <class Product>
+void RefreshTurn(DIMENSION_RENDER_TEMP& scratch, const KYREL_QUATERNION& particle, Product product) {
+    if (SameVectorPart(particle, scratch.last_particle_quaternion)) {
+        return;
+    }
+    scratch.last_particle_quaternion = particle;
+    RebuildRotation(scratch, product());
+}
+
+// The turn of the builders that use the particle's turn alone.
+void RefreshOwnTurn(DIMENSION_RENDER_TEMP& scratch, const KYREL_QUATERNION& particle) {
+    if (!SameVectorPart(particle, scratch.last_particle_quaternion)) {
+        scratch.last_particle_quaternion = particle;
+        scratch.MatrixFromQuaternion(&particle);
+    }
+}
+
+// The moved-emitter builders: the set's turn o faces from the camera to the emitter, built again only when that
+// view changed; `rows` fills the basis from the unit view.
+template <class Rows>
+void RefreshViewTurn(QUAD_CONTEXT* q, Rows rows) {
+    DIMENSION_RENDER_TEMP& scratch = *q->scratch;
+    const KYREL_QUATERNION& c = q->particle_rotation;
+    const CPointVector3 view = q->emitter_position - q->camera_position;
+    if (view == scratch.camera_direction) {
+        RefreshTurn(scratch, c, [&] {
+            KYREL_QUATERNION product;
+            KyrelQuaternionMul(&product, &c, &scratch.orientation);
+            return product;
+        });
+        return;
+    }
+    scratch.last_particle_quaternion = c;
+    scratch.camera_direction = view;
+    CPointVector3 n = view;
+    if (!Normalise(n)) {
+        n = kViewOfNoLength;
+    }
+    KYREL_MATRIX basis = kIdentityMatrix;
+    CPointVector3 r[3];
+    rows(n, r);
+    for (int i = 0; i < 3; ++i) {
+        SetRow(basis, i, r[i]);
+    }
+    KyrelQuaternionFromKyrelMatrix(&scratch.orientation, &basis);
+    scratch.product = scratch.orientation;
+    KYREL_QUATERNION product;
+    KyrelQuaternionMul(&product, &c, &scratch.orientation);
+    RebuildRotation(scratch, product);
+}
+
+}  // namespace
+
+void RotateSurfaceOnVector(const CPointVector3& axis, PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+    const CPointVector3 towards_camera = q->camera_position - q->anchor;
+    CPointVector3 side;
+    side.CrossAndNormalize(&towards_camera, &axis);
+    Span(side, axis, out, q);
+}
+
+void RotateVertexesOnVector(KYREL_MATRIX* basis, const CPointVector3* direction, PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+    const CPointVector3 n = UnitDirection(*direction);
+    CPointVector3 right;
+    right.CrossAndNormalize(&kAxisY, &n);
+    const CPointVector3 up = Cross(n, right);
+    SetRow(*basis, 0, right);
+    SetRow(*basis, 1, up);
+    SetRow(*basis, 2, n);
+    Span(right, up, out, q);
+}
+
+void RotateSurfaceByMatrix(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+    const KYREL_MATRIX& m = q->scratch->rotation;
+    const CPointVector3& e = q->emitter_position;
+    const CPointVector3& p = q->anchor;
+    for (int k = 0; k < 4; ++k) {
+        const CPointVector3 flat(p.x + q->a[static_cast<size_t>(k)], p.y + q->b[static_cast<size_t>(k)], p.z);
+        Store(out->corners[k], TurnAbout(m, e, flat));
+    }
+    q->anchor = (Load(out->corners[0]) + Load(out->corners[2])) * 0.5f;
+}
+
+void OrientationX(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+    const CPointVector3& p = q->anchor;
+    for (int k = 0; k < 4; ++k) {
+        out->corners[k] = {p.x, p.y + q->b[static_cast<size_t>(k)], p.z + q->a[static_cast<size_t>(k)]};
+    }
+}
+
+void OrientationY(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+    const CPointVector3& p = q->anchor;
+    for (int k = 0; k < 4; ++k) {
+        out->corners[k] = {p.x + q->a[static_cast<size_t>(k)], p.y, p.z + q->b[static_cast<size_t>(k)]};
+    }
+}
+
+void OrientationZ(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+    FlatQuad(out, q);
+}
+
+void OrientationAxis(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+    const KYREL_MATRIX& m = q->scratch->rotation;
+    Span(Row(m, 0), Row(m, 1), out, q);
+}
+
+void OrientationCamera(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+    Span(q->camera_right, q->camera_up, out, q);
+}
+
+void OrientationCameraX(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+    RotateSurfaceOnVector(kAxisX, out, q);
+}
+
+void OrientationCameraY(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+    RotateSurfaceOnVector(kAxisY, out, q);
+}
+
+void OrientationCameraZ(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+    RotateSurfaceOnVector(kAxisZ, out, q);
+}
+
+void OrientationCameraAxis(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+    const CPointVector3 axis = q->scratch->orientation_axis;
+    RotateSurfaceOnVector(axis, out, q);
+}
+
+void OrientationDirection(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+    // The basis is the particle's own: the set's matrix stays for the builders that cache it.
+    KYREL_MATRIX basis = kIdentityMatrix;
+    const CPointVector3 direction = q->direction;
+    RotateVertexesOnVector(&basis, &direction, out, q);
+}
+
+void Orientation2D(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+    const CPointVector3& p = q->anchor;
+    for (int k = 0; k < 4; ++k) {
+        out->corners[k] = {p.x + q->a[static_cast<size_t>(k)], p.y - q->b[static_cast<size_t>(k)], p.z};
+    }
+}
+
+void OrientationDirectionX(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+    SpanAlongDirection(kAxisX, out, q);
+}
+
+void OrientationDirectionY(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+    SpanAlongDirection(kAxisY, out, q);
+}
+
+void OrientationDirectionZ(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+    SpanAlongDirection(kAxisZ, out, q);
+}
+
+void OrientationDirectionAxis(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+    const CPointVector3 axis = q->scratch->orientation_axis;
+    SpanAlongDirection(axis, out, q);
+}
+
+void OrientationDirectionCamera(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+    CPointVector3 towards_camera = q->camera_position - q->anchor;
+    // A particle on the camera has no way towards it; the cross product's nudge then picks a side.
+    Normalise(towards_camera);
+    SpanAlongDirection(towards_camera, out, q);
+}
+
+void OrientationDirectionWithoutAxis(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+    const CPointVector3 d = UnitDirection(q->direction);
+    CPointVector3 side;
+    side.CrossAndNormalize(&kAxisY, &d);
+    Span(side, d, out, q);
+}
+
+void OrientationCameraAdvanced(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+    CPointVector3 view = q->anchor - q->camera_position;
+    Normalise(view);
+    KP_VECTOR3 horizontal(view.z, 0.0f, -view.x);
+    // Straight above or below the camera every horizontal is as good: keep the width along x, as a quad
+    // seen from the front has it.
+    if (horizontal.x == 0.0f && horizontal.z == 0.0f) {
+        horizontal = KP_VECTOR3(1.0f, 0.0f, 0.0f);
+    }
+    const KP_VECTOR3 n(view);
+    KP_VECTOR3 up;
+    up.CrossAndNormalize(&n, &horizontal);
+    CPointVector3 side(horizontal.x, horizontal.y, horizontal.z);
+    Normalise(side);
+    Span(side, CPointVector3(up.x, up.y, up.z), out, q);
+}
+
+void OrientationSurfaceByAxisZ(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+    const KYREL_QUATERNION& c = q->particle_rotation;
+    if (c.w >= kUnturned) {
+        FlatQuad(out, q);
+        return;
+    }
+    RefreshOwnTurn(*q->scratch, c);
+    RotateSurfaceByMatrix(out, q);
+}
+
+void OrientationSurfaceByAxis(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+    DIMENSION_RENDER_TEMP& scratch = *q->scratch;
+    const KYREL_QUATERNION& c = q->particle_rotation;
+    RefreshTurn(scratch, c, [&] {
+        KYREL_QUATERNION product;
+        KyrelQuaternionMul(&product, &scratch.orientation, &c);
+        return product;
+    });
+    RotateSurfaceByMatrix(out, q);
+}
+
+void OrientationSurfaceByCamera(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+    DIMENSION_RENDER_TEMP& scratch = *q->scratch;
+    const KYREL_QUATERNION& c = q->particle_rotation;
+    RefreshTurn(scratch, c, [&] {
+        KYREL_QUATERNION product;
+        KyrelQuaternionMul(&product, &c, &scratch.orientation);
+        return product;
+    });
+    RotateSurfaceByMatrix(out, q);
+}
+
+void OrientationSurfaceByAxisZ_Direction(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+    const KYREL_QUATERNION& c = q->particle_rotation;
+    KYREL_MATRIX basis = kIdentityMatrix;
+    if (c.w >= kUnturned) {
+        const CPointVector3 direction = q->direction;
+        RotateVertexesOnVector(&basis, &direction, out, q);
+        return;
+    }
+    DIMENSION_RENDER_TEMP& scratch = *q->scratch;
+    RefreshOwnTurn(scratch, c);
+    const KYREL_MATRIX& m = scratch.rotation;
+    q->anchor = TurnAbout(m, q->emitter_position, q->anchor);
+    const CPointVector3& d = q->direction;
+    const CPointVector3 turned = Row(m, 0) * d.x + Row(m, 1) * d.y + Row(m, 2) * d.z;
+    RotateVertexesOnVector(&basis, &turned, out, q);
+}
+
+void OrientationSurfaceByCameraWithMovedEmitter(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+    RefreshViewTurn(q, [](const CPointVector3& n, CPointVector3(&r)[3]) {
+        r[0].CrossAndNormalize(&kAxisY, &n);
+        r[1] = Cross(n, r[0]);
+        r[2] = n;
+    });
+    RotateSurfaceByMatrix(out, q);
+}
+
+void OrientationSurfaceByCameraAxisWithMovedEmitter(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+    const CPointVector3 axis = q->scratch->orientation_axis;
+    RefreshViewTurn(q, [&axis](const CPointVector3& n, CPointVector3(&r)[3]) {
+        r[0] = Cross(axis, n);
+        if (r[0] == CPointVector3()) {
+            const CPointVector3 nudged(n.x - kParallelNudge, n.y - kParallelNudge, n.z - kParallelNudge);
+            r[0] = Cross(axis, nudged);
+        }
+        r[1] = axis;
+        r[2] = Cross(r[0], axis);
+    });
+    RotateSurfaceByMatrix(out, q);
+}
+
+const std::array<QuadBuilder, kOrientationCount> function_orientation = {
+    &OrientationX,
+    &OrientationY,
+    &OrientationZ,
+    &OrientationAxis,
+    &OrientationCamera,
+    &OrientationCameraX,
+    &OrientationCameraY,
+    &OrientationCameraZ,
+    &OrientationCameraAxis,
+    &OrientationDirection,
+    &Orientation2D,
+    &OrientationDirectionX,
+    &OrientationDirectionY,
+    &OrientationDirectionZ,
+    &OrientationDirectionAxis,
+    &OrientationDirectionCamera,
+    &OrientationDirectionWithoutAxis,
+    &OrientationCameraAdvanced,
+};
+
+const std::array<QuadBuilder, kSceneOrientationCount> function_orientation_3d_scene = {
+    &OrientationSurfaceByAxisZ,
+    &OrientationSurfaceByAxis,
+    &OrientationSurfaceByCamera,
+    &OrientationSurfaceByAxisZ_Direction,
+    &OrientationSurfaceByCameraWithMovedEmitter,
+    &OrientationSurfaceByCameraAxisWithMovedEmitter,
+};
+
+void LayOutQuad(const KYREL_PARTICLE& particle, const KYREL_TEXTURE* frame, bool pivot, QUAD_CONTEXT* q) {
+    q->anchor = {particle.x, particle.y, particle.z};
+    // A frame without a width has no pixels to measure by: it is drawn as a square, whole frame.
+    const bool measured = frame != nullptr && frame->source_width > 0;
+    const float source_width = measured ? static_cast<float>(frame->source_width) : 1.0f;
+    const float source_height = measured ? static_cast<float>(frame->source_height) : 1.0f;
+    const float kx = particle.size / source_width;
+    const float ky = kx * particle.size_factor;
+    const float half_width = particle.size * 0.5f;
+    const float half_height = source_height * ky * 0.5f;
+    float left = -half_width;
+    float top = -half_height;
+    float width = source_width;
+    float height = source_height;
+    if (measured) {
+        left = static_cast<float>(frame->source_offset_x) * kx - half_width;
+        top = static_cast<float>(frame->source_offset_y) * ky - half_height;
+        if (pivot) {
+            left -= frame->pivot_x * kx;
+            top -= frame->pivot_y * ky;
+        }
+        width = static_cast<float>(frame->trimmed_width);
+        height = static_cast<float>(frame->trimmed_height);
+    }
+    const float right = left + width * kx;
+    const float bottom = top + height * ky;
+
+    const float radians = particle.angle * M_PI_180f;
+    const float s = sinf_fast(radians);
+    const float c = cosf_fast(radians);
+    const float u[4] = {left, right, right, left};
+    const float v[4] = {top, top, bottom, bottom};
+    for (size_t k = 0; k < 4; ++k) {
+        q->a[k] = u[k] * c + v[k] * s;
+        q->b[k] = u[k] * s - v[k] * c;
+    }
+}
+
+void FinishQuad(bool pivot, int axis, uint32_t colour, QUAD_CONTEXT* q, PARTICLE_RECT* out) {
+    const int scene = q->scratch->scene_index;
+    if (scene >= 0 && scene < kSceneOrientationCount) {
+        function_orientation_3d_scene[static_cast<size_t>(scene)](out, q);
+    } else {
+        const int index = q->scratch->orientation_index;
+        const int chosen = index >= 0 && index < kOrientationCount ? index : kFacingUnplaced;
+        function_orientation[static_cast<size_t>(chosen)](out, q);
+    }
+    if (pivot) {
+        q->anchor = (Load(out->corners[0]) + Load(out->corners[2])) * 0.5f;
+    }
+    if (axis >= 0 && axis < kAxisConventionCount) {
+        function_correct_particle_vertex_axis[static_cast<size_t>(axis)](out);
+    }
+    out->colour = colour;
+}
+
+bool GetParticleVectorsRightUpFor3DScene(int scene_index, QUAD_CONTEXT* q, KYREL_POSITION* right, KYREL_POSITION* up) {
+    if (scene_index < 0 || scene_index >= kSceneOrientationCount) {
+        return false;
+    }
+    q->anchor = {};
+    q->a = {-kProbeHalfLength, kProbeHalfLength, 0.0f, 0.0f};
+    q->b = {0.0f, 0.0f, -kProbeHalfLength, kProbeHalfLength};
+    PARTICLE_RECT probe{};
+    function_orientation_3d_scene[static_cast<size_t>(scene_index)](&probe, q);
+    // Differences of opposite probe corners: the turn about the emitter moves every corner alike, and a
+    // direction must not depend on where the emitter stands.
+    CPointVector3 r = Load(probe.corners[1]) - Load(probe.corners[0]);
+    CPointVector3 u = Load(probe.corners[3]) - Load(probe.corners[2]);
+    Normalise(r);
+    Normalise(u);
+    Store(*right, r);
+    Store(*up, u);
+    return true;
+}
+
+namespace {
+
+// The layout of one quad; the plain form knows the frame is whole and unpinned. Both compute every corner by
+// the same operations, so that they agree to the bit.
+template <bool kGeneral>
+inline void LayOut(const KYREL_PARTICLE& particle, const KYREL_TEXTURE* frame, bool pivot, QUAD_CONTEXT* q) {
+    if constexpr (kGeneral) {
+        LayOutQuad(particle, frame, pivot, q);
+    } else {
+        q->anchor = {particle.x, particle.y, particle.z};
+        const bool measured = frame != nullptr && frame->source_width > 0;
+        const float source_width = measured ? static_cast<float>(frame->source_width) : 1.0f;
+        const float source_height = measured ? static_cast<float>(frame->source_height) : 1.0f;
+        const float kx = particle.size / source_width;
+        const float ky = kx * particle.size_factor;
+        const float left = 0.0f * kx - particle.size * 0.5f;
+        const float top = 0.0f * ky - source_height * ky * 0.5f;
+        const float right = left + source_width * kx;
+        const float bottom = top + source_height * ky;
+        const float radians = particle.angle * M_PI_180f;
+        const float s = sinf_fast(radians);
+        const float c = cosf_fast(radians);
+        const float u[4] = {left, right, right, left};
+        const float v[4] = {top, top, bottom, bottom};
+        for (size_t k = 0; k < 4; ++k) {
+            q->a[k] = u[k] * c + v[k] * s;
+            q->b[k] = u[k] * s - v[k] * c;
+        }
+    }
+}
+
+constexpr size_t kQuadBlock = 4;
+
+// One facing over a whole run: the table below is consulted once per run, not once per quad.
+template <bool kGeneral, QuadBuilder kBuild>
+void BuildRun(const QUAD_RUN& run, QUAD_CONTEXT* q, PARTICLE_RECT* out) {
+    const size_t count = run.particles.size();
+    const CorrectVertexFunction convert = run.axis >= 0 && run.axis < kAxisConventionCount
+                                              ? function_correct_particle_vertex_axis[static_cast<size_t>(run.axis)]
+                                              : nullptr;
+    const bool pivot = kGeneral && run.pivot;
+    std::array<QUAD_CONTEXT, kQuadBlock> block;
+    for (size_t first = 0; first < count; first += kQuadBlock) {
+        const size_t n = count - first < kQuadBlock ? count - first : kQuadBlock;
+        for (size_t i = 0; i < n; ++i) {
+            block[i] = *q;
+            const size_t p = first + i;
+            LayOut<kGeneral>(run.particles[p], run.frames != nullptr ? run.frames[p] : nullptr, pivot, &block[i]);
+            if (run.directions != nullptr) {
+                block[i].direction = run.directions[p];
+            }
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const size_t p = first + i;
+            PARTICLE_RECT* rect = &out[p];
+            kBuild(rect, &block[i]);
+            if (pivot) {
+                block[i].anchor = (Load(rect->corners[0]) + Load(rect->corners[2])) * 0.5f;
+            }
+            if (convert != nullptr) {
+                convert(rect);
+            }
+            rect->colour = run.particles[p].colour;
+            if (run.centres != nullptr) {
+                run.centres[p] = block[i].anchor;
+            }
+        }
+    }
+}
+
+using QuadRunBuilder = void (*)(const QUAD_RUN& run, QUAD_CONTEXT* q, PARTICLE_RECT* out);
+
+template <bool kGeneral>
+constexpr std::array<QuadRunBuilder, kOrientationCount> kRunBuilders = {
+    &BuildRun<kGeneral, &OrientationX>,
+    &BuildRun<kGeneral, &OrientationY>,
+    &BuildRun<kGeneral, &OrientationZ>,
+    &BuildRun<kGeneral, &OrientationAxis>,
+    &BuildRun<kGeneral, &OrientationCamera>,
+    &BuildRun<kGeneral, &OrientationCameraX>,
+    &BuildRun<kGeneral, &OrientationCameraY>,
+    &BuildRun<kGeneral, &OrientationCameraZ>,
+    &BuildRun<kGeneral, &OrientationCameraAxis>,
+    &BuildRun<kGeneral, &OrientationDirection>,
+    &BuildRun<kGeneral, &Orientation2D>,
+    &BuildRun<kGeneral, &OrientationDirectionX>,
+    &BuildRun<kGeneral, &OrientationDirectionY>,
+    &BuildRun<kGeneral, &OrientationDirectionZ>,
+    &BuildRun<kGeneral, &OrientationDirectionAxis>,
+    &BuildRun<kGeneral, &OrientationDirectionCamera>,
+    &BuildRun<kGeneral, &OrientationDirectionWithoutAxis>,
+    &BuildRun<kGeneral, &OrientationCameraAdvanced>,
+};
+
+}  // namespace
+
+void BuildQuadRun(const QUAD_RUN& run, bool untrimmed, QUAD_CONTEXT* q, PARTICLE_RECT* out) {
+    const int index = q->scratch->orientation_index;
+    const size_t chosen = static_cast<size_t>(index >= 0 && index < kOrientationCount ? index : kFacingUnplaced);
+    (untrimmed ? kRunBuilders<false> : kRunBuilders<true>)[chosen](run, q, out);
+}
+
+namespace {
+
+// The plain record of the work context's locked particle: its set, camera, emitter, turn and direction. False
+// when nothing is locked.
+bool FillFromLocker(QUAD_CONTEXT* q, bool& pivot) {
+    Context& context = GetContext();
+    RENDER_LOCKER* locker = context.active_locker;
+    if (locker == nullptr || locker->dimension == nullptr || locker->emitter == nullptr) {
+        return false;
+    }
+    CDimension& set = *locker->dimension;
+    CKyrelEmitter& emitter = *locker->emitter;
+    q->scratch = &set.render_temp;
+    pivot = set.particles != nullptr && set.particles->flags.pivot;
+    if (const CAMERA_DATA* camera = context.render_camera) {
+        q->camera_position = {camera->position.x, camera->position.y, camera->position.z};
+        q->camera_right = {camera->right.x, camera->right.y, camera->right.z};
+        q->camera_up = {camera->up.x, camera->up.y, camera->up.z};
+    }
+    q->emitter_position = {emitter.x, emitter.y, emitter.z};
+    const int index = locker->particle_index;
+    if (index < 0 || static_cast<size_t>(index) >= set.main.size()) {
+        return true;
+    }
+    const size_t slot = static_cast<size_t>(index);
+    const PARTICLE_MAIN& particle = set.main[slot];
+    q->particle_rotation = particle.orientation;
+    if (slot < set.orientation_direction.size()) {
+        q->direction = set.orientation_direction[slot];
+    }
+    return true;
+}
+
+// The emitter offset of a particle in a 3-D scene, in world units, and whether the emitter stands there
+// instead of at its own place (a world-placed particle has left it).
+void ApplyEmitterOffset(QUAD_CONTEXT* q) {
+    const Context& context = GetContext();
+    const RENDER_LOCKER* locker = context.active_locker;
+    const CDimension& set = *locker->dimension;
+    const int index = locker->particle_index;
+    if (index < 0 || static_cast<size_t>(index) >= set.emitter_offset.size() ||
+        static_cast<size_t>(index) >= set.main.size()) {
+        return;
+    }
+    CPointVector3 offset = set.emitter_offset[static_cast<size_t>(index)];
+    if (set.main[static_cast<size_t>(index)].IsWorldPlaced()) {
+        q->anchor += offset;
+        q->emitter_position = offset;
+        return;
+    }
+    const float scale = set.render_position != nullptr ? set.render_position->absolute_scale
+                                                       : locker->emitter->GetEmitterScaleAbsolute();
+    offset *= scale;
+    q->anchor += offset;
+    q->emitter_position += offset;
+}
+
+}  // namespace
+
+void GetParticleVertexes(const KYREL_PARTICLE* particle, const KYREL_TEXTURE* frame, PARTICLE_RECT* out,
+                         CPointVector3* centre) {
+    QUAD_CONTEXT q;
+    bool pivot = false;
+    if (!FillFromLocker(&q, pivot)) {
+        return;
+    }
+    LayOutQuad(*particle, frame, pivot, &q);
+    if (q.scratch->scene_index != kNoSceneOrientation) {
+        ApplyEmitterOffset(&q);
+    }
+    FinishQuad(pivot, GetContext().inverse_axis, particle->colour, &q, out);
+    if (centre != nullptr) {
+        *centre = q.anchor;
+    }
+}
+
+bool GetParticleVectorsRightUpFor3DScene(int scene_index, KYREL_POSITION* right, KYREL_POSITION* up) {
+    QUAD_CONTEXT q;
+    bool pivot = false;
+    if (!FillFromLocker(&q, pivot)) {
+        return false;
+    }
+    return GetParticleVectorsRightUpFor3DScene(scene_index, &q, right, up);
+}
+
+}  // namespace Quenvaro
