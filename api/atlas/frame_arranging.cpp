@@ -48,6 +48,11 @@ ATLAS_FRAME CTextureList::PrepareFrame(KYREL_TEXTURE* texture, bool mirrored_hor
     frame.frame_height = texture->copy_height;
     int width = texture->copy_width;
     int height = texture->copy_height;
+    if (shader_texture || frame.frame_type == kFrameBlended) {
+        // An earlier build left the packed size in the record; shrinking starts again from the picture's own.
+        texture->frame_width = width;
+        texture->frame_height = height;
+    }
     if (shader_texture) {
         frame.offset_x = texture->copy_offset_x;
         frame.offset_y = texture->copy_offset_y;

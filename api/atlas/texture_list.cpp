@@ -41,6 +41,7 @@ void CTextureList::AddTexture(std::unique_ptr<CTexture> page) {
 
 int CTextureList::AddStaticAtlas(uint32_t static_id, const KYREL_TEXTURE* texture) {
     const int index = GetPageCount();
+    ClearAtlas();
     AddTexture(std::make_unique<CTexture>(this, index, texture->texture_width, texture->texture_height, static_id,
                                           texture->file_name));
     KYREL_CHANGE_ATLAS change;
@@ -61,6 +62,7 @@ void CTextureList::ClearTexture() {
 
 void CTextureList::Clear() {
     ClearTexture();
+    ClearAtlas();
     emitters.clear();
     ResetChange();
 }

@@ -12,6 +12,15 @@ namespace Quenvaro {
 
 struct KYREL_TEXTURE;
 
+/// One page as a host that builds its atlases without the change queue sees it: the page's texture size and
+/// the frame records placed on it.
+struct KYREL_ATLAS {
+    int width = 0;
+    int height = 0;
+    int texture_count = 0;
+    KYREL_TEXTURE** textures = nullptr;
+};
+
 /// The frames the atlas builder placed for one emitter.
 struct ATLAS_EMITTER {
     int emitter = 0;
@@ -84,6 +93,18 @@ public:
     /// How many changes the host has already read.
     int GetChangeReadPosition() const { return read_position_; }
 
+    // The snapshot, for a host that reads the pages outside queue mode.
+    /// Takes a picture of every page when a build or removal happened since the last one; in queue mode it
+    /// does nothing, since the host learns of the pages through the queue.
+    void CreateAtlas();
+    int GetAtlasCount() const { return static_cast<int>(snapshot_.size()); }
+    /// The picture of page `index`, or null.
+    const KYREL_ATLAS* GetAtlas(int index) const;
+    /// Forgets the snapshot, so that the next `CreateAtlas` takes it anew.
+    void ClearAtlas();
+    /// Drops the picture of one page.
+    void DeleteAtlas(int index);
+
     // Build settings.
 
     /// The scale frames start packing at, as the host set it.
@@ -123,6 +144,14 @@ private:
         std::shared_ptr<const ChangeBytes> bytes;
     };
 
+    /// A page's picture with the frame list it points into.
+    struct AtlasSnapshot {
+        KYREL_ATLAS record;
+        std::vector<KYREL_TEXTURE*> textures;
+    };
+    std::vector<std::unique_ptr<AtlasSnapshot>> snapshot_;
+    /// The change counter the snapshot was taken at; -1 before the first.
+    int snapshot_version_ = -1;
     std::vector<std::unique_ptr<CTexture>> pages_;
     std::vector<QueuedChange> queue_;
     int read_position_ = 0;

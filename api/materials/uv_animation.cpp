@@ -18,6 +18,15 @@ namespace {
 constexpr float kMillisecondsToSeconds = 0.001f;
 constexpr float kPerCent = 0.01f;
 constexpr double kUnscaledPerCent = 100.0;
+/// Stored scales are doubles and become factors in double.
+constexpr double kPerCentOfStored = 0.01;
+/// A stored scale of 0 would make the texture infinitely small; it counts as the smallest scale an author can
+/// mean.
+constexpr double kSmallestPerCent = 0.01;
+/// A frame without pixels counts as one pixel wide and high when an anchor is given in pixels.
+constexpr float kSmallestFrameSize = 1.0f;
+/// A speed of scaling at the very start counts as one millisecond in, so the factors stay finite.
+constexpr uint32_t kEarliestScaleTime = 1u;
 /// Loop periods are rounded up by this much before they are cut to whole milliseconds, so that a period
 /// stored as 1.999999 seconds still gives 2000 ms.
 constexpr double kPeriodRounding = 1e-5;
@@ -38,7 +47,10 @@ float Radians(double degrees) {
 /// The per-cent factor of a stored scale: 200 per cent draws the texture twice as large, so its coordinates
 /// shrink by half.
 float ScaleFactor(double per_cent) {
-    return static_cast<float>(1.0 / (per_cent * static_cast<double>(kPerCent)));
+    if (per_cent == 0.0) {
+        per_cent = kSmallestPerCent;
+    }
+    return static_cast<float>(1.0 / (per_cent * kPerCentOfStored));
 }
 
 bool IsMirroredU(const KYREL_TEXTURE& texture) {
@@ -66,9 +78,13 @@ void MirrorAnchor(TRANSFORM_UV* record) {
     }
 }
 
+float NonZeroSize(float size) {
+    return size == 0.0f ? kSmallestFrameSize : size;
+}
+
 void AnchorInPixels(TRANSFORM_UV* record) {
-    record->anchor_u = record->anchor_value_u / SizeU(record);
-    record->anchor_v = record->anchor_value_v / SizeV(record);
+    record->anchor_u = record->anchor_value_u / NonZeroSize(SizeU(record));
+    record->anchor_v = record->anchor_value_v / NonZeroSize(SizeV(record));
     MirrorAnchor(record);
 }
 
@@ -272,16 +288,11 @@ void TransformUV_Scale_Const(TRANSFORM_UV* record) {
 }
 
 void TransformUV_Scale_Speed(TRANSFORM_UV* record) {
-    // The factors fall with the time elapsed; at the very start they would be unbounded, so the texture is
-    // drawn unscaled until the first millisecond has passed.
-    if (record->time == 0) {
-        record->scale_u = 1.0f;
-        record->scale_v = 1.0f;
-    } else {
-        const float elapsed = Elapsed(record);
-        record->scale_u = record->layer->uv_scale.speed[0] / elapsed;
-        record->scale_v = record->layer->uv_scale.speed[1] / elapsed;
-    }
+    // The factors fall with the time elapsed; at the very start they would be unbounded.
+    const uint32_t time = std::max(record->time, kEarliestScaleTime);
+    const float elapsed = static_cast<float>(time) * kMillisecondsToSeconds;
+    record->scale_u = record->layer->uv_scale.speed[0] / elapsed;
+    record->scale_v = record->layer->uv_scale.speed[1] / elapsed;
     record->scale_apply(record, record->scale_u, record->scale_v);
 }
 

@@ -212,6 +212,66 @@ TEST(FrameArranging, EveryBuildStartsFromTheSourceAndTheUntouchedTrimming) {
     }
 }
 
+TEST(FrameArranging, ARebuildShrinksFromThePicturesOwnSize) {
+    // Blended frames keep the record's frame size as their own, and a build leaves the packed size there. A
+    // second build of the same records shrinks from 60 again: 60, 54, then 47 at 0.8, as the first did.
+    std::vector<KYREL_TEXTURE> pictures{Atlas::Picture(60, 60, kFrameBlended), Atlas::Picture(60, 60, kFrameBlended)};
+    for (int build = 0; build < 2; ++build) {
+        CTextureList list;
+        list.page_width = list.page_height = 100;
+        auto owner = std::make_unique<ATLAS_EMITTER>();
+        for (KYREL_TEXTURE& t : pictures) {
+            owner->frames.push_back(list.PrepareFrame(&t, false, false, 0, false));
+        }
+        list.emitters.push_back(std::move(owner));
+        list.ArrangeFrames(false);
+        for (const KYREL_TEXTURE& t : pictures) {
+            EXPECT_EQ(t.frame_width, 47) << build;
+            EXPECT_NEAR(t.scale, 0.8f, 1e-6f) << build;
+        }
+    }
+}
+
+TEST(FrameArranging, ASnapshotShowsEachPageOutsideQueueMode) {
+    // Two 60 x 60 opaque frames share a 128 x 128 page; an own-page frame takes a second page of 64 x 64.
+    Atlas atlas(128, 128, 0);
+    atlas.Emitter(1, {Atlas::Picture(60, 60), Atlas::Picture(60, 60), Atlas::Picture(64, 64, kFrameOwnPage)});
+    atlas.list.ArrangeFrames(false);
+    ASSERT_EQ(atlas.list.GetPageCount(), 2);
+    atlas.list.CreateAtlas();
+    EXPECT_EQ(atlas.list.GetAtlasCount(), 0) << "the queue tells a host in queue mode";
+
+    atlas.list.queue_mode = false;
+    atlas.list.CreateAtlas();
+    ASSERT_EQ(atlas.list.GetAtlasCount(), 2);
+    std::vector<KYREL_TEXTURE*> on_pages;
+    for (int i = 0; i < 2; ++i) {
+        const KYREL_ATLAS& page = *atlas.list.GetAtlas(i);
+        EXPECT_EQ(page.width, atlas.list.GetPage(i)->texture_width);
+        EXPECT_EQ(page.height, atlas.list.GetPage(i)->texture_height);
+        for (int t = 0; t < page.texture_count; ++t) {
+            EXPECT_EQ(page.textures[t]->atlas_index, i);
+            on_pages.push_back(page.textures[t]);
+        }
+    }
+    EXPECT_EQ(on_pages.size(), 3u);
+    EXPECT_EQ(atlas.list.GetAtlas(2), nullptr);
+
+    // The same counter keeps the snapshot; a static page drops it until it is taken again.
+    atlas.list.CreateAtlas();
+    EXPECT_EQ(atlas.list.GetAtlasCount(), 2);
+    KYREL_TEXTURE picture = Atlas::Picture(256, 256);
+    picture.texture_width = picture.texture_height = 256;
+    atlas.list.AddStaticAtlas(7u, &picture);
+    EXPECT_EQ(atlas.list.GetAtlasCount(), 0);
+    atlas.list.CreateAtlas();
+    ASSERT_EQ(atlas.list.GetAtlasCount(), 3);
+    EXPECT_EQ(atlas.list.GetAtlas(2)->width, 256);
+    EXPECT_EQ(atlas.list.GetAtlas(2)->texture_count, 0);
+    atlas.list.DeleteAtlas(0);
+    EXPECT_EQ(atlas.list.GetAtlasCount(), 2);
+}
+
 TEST(FrameArranging, RandomLoadsNeverOverlapAndMapToTheirPixels) {
     std::mt19937 random(11);
     for (int round = 0; round < 6; ++round) {

@@ -269,15 +269,50 @@ TEST(UvAnimation, IndexedFormTransformsOnlyTheNamedCoordinates) {
     EXPECT_FLOAT_EQ(out[2].x, -0.5f);
 }
 
-TEST(UvAnimation, ScaleSpeedStartsUnscaled) {
+TEST(UvAnimation, ScaleSpeedFallsWithTheTime) {
     Layer l;
     l.layer->ScaleChannel()->mode = kChannelModeSpeed;
     l.layer->ScaleChannel()->initial = {50.0, 200.0, 0.0};
     EXPECT_EQ(l.Compile(), (Steps{TransformUV_Position_Const_P, TransformUV_Scale_Speed}));
     const KYREL_TEXTURE texture = Frame();
-    ExpectCorners(Rect(*l.layer, 0, texture), {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f});
+    // Time 0 counts as 1 ms: factors 50 / 0.001 and 200 / 0.001, the same as at 1 ms.
+    TRANSFORM_UV record;
+    UV_RECT out;
+    for (uint32_t time : {0u, 1u}) {
+        l.layer->TransformUV(&record, time, &out, &texture);
+        EXPECT_NEAR(record.scale_u, 50000.0f, 0.5f) << time;
+        EXPECT_NEAR(record.scale_v, 200000.0f, 2.0f) << time;
+        EXPECT_NEAR(out.corners[1].u, 0.5f + 0.5f * 50000.0f, 0.5f) << time;
+    }
     // At 100 s the factors are 0.5 and 2.
     ExpectCorners(Rect(*l.layer, 100000, texture), {0.25f, -0.5f, 0.75f, -0.5f, 0.75f, 1.5f, 0.25f, 1.5f});
+}
+
+TEST(UvAnimation, ZeroScaleAndZeroFrameStayFinite) {
+    const KYREL_TEXTURE texture = Frame();
+    {
+        // A scale of 0 per cent counts as 0.01 per cent: factor 1 / 0.0001 = 10000.
+        Layer l;
+        l.layer->ScaleChannel()->initial = {0.0, 100.0, 100.0};
+        l.Compile();
+        EXPECT_FLOAT_EQ(l.layer->uv_scale.constant[0], 10000.0f);
+        EXPECT_FLOAT_EQ(l.layer->uv_scale.constant[1], 1.0f);
+    }
+    {
+        // An anchor in pixels on a frame of no size counts the frame as 1 x 1 pixel.
+        Layer l;
+        l.material.percent_units = false;
+        l.layer->AnchorChannel()->initial = {3.0, -2.0, 0.0};
+        l.Compile();
+        KYREL_TEXTURE empty = texture;
+        empty.source_width = 0;
+        empty.source_height = 0;
+        TRANSFORM_UV record;
+        UV_RECT out;
+        l.layer->TransformUV(&record, 0, &out, &empty);
+        EXPECT_FLOAT_EQ(record.anchor_u, 0.5f + 3.0f);
+        EXPECT_FLOAT_EQ(record.anchor_v, 0.5f - 2.0f);
+    }
 }
 
 }  // namespace
