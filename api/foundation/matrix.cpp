@@ -444,4 +444,28 @@ void KyrelQuaternionToAngles(KYREL_QUATERNION* q, float* ax, float* ay, float* a
     *az = AngleInTurn(angle_z);
 }
 
+void KyrelMatrixFromQuaternion(KYREL_MATRIX* out, const KYREL_QUATERNION& q) {
+    const float x = q.x;
+    const float y = q.y;
+    const float z = q.z;
+    const float w = q.w;
+    float* m = out->m;
+    m[0] = 1.0f - 2.0f * (y * y + z * z);
+    m[1] = 2.0f * (x * y - z * w);
+    m[2] = 2.0f * (x * z + y * w);
+    m[3] = 0.0f;
+    m[4] = 2.0f * (x * y + z * w);
+    m[5] = 1.0f - 2.0f * (x * x + z * z);
+    m[6] = 2.0f * (y * z - x * w);
+    m[7] = 0.0f;
+    m[8] = 2.0f * (x * z - y * w);
+    m[9] = 2.0f * (y * z + x * w);
+    m[10] = 1.0f - 2.0f * (x * x + y * y);
+    m[11] = 0.0f;
+    m[12] = 0.0f;
+    m[13] = 0.0f;
+    m[14] = 0.0f;
+    m[15] = 1.0f;
+}
+
 }  // namespace Quenvaro

@@ -55,6 +55,8 @@ void KyrelQuaternionNormalize(KYREL_QUATERNION* q);
 void KyrelQuaternionSerialize(KYREL_QUATERNION* q, CKyrelStream& stream);
 /// The quaternion of the rotation part (the upper 3 x 3) of `m`.
 void KyrelQuaternionFromKyrelMatrix(KYREL_QUATERNION* q, KYREL_MATRIX* m);
+/// The 4 x 4 rotation matrix of the unit quaternion `q` into `m`, for row vectors: x' = m0 x + m4 y + m8 z.
+void KyrelMatrixFromQuaternion(KYREL_MATRIX* m, const KYREL_QUATERNION& q);
 /// The rotation about r's axis by r's angle, followed by the shortest turn of r's axis onto `v`; for an axis
 /// opposite to `v`, a half turn about an axis across `v`.
 void KyrelQuaternionFromRotater(KYREL_QUATERNION* q, ROTATER* r, CPointVector3* v);
