@@ -71,8 +71,10 @@ SpeedEffect::~SpeedEffect() {
     Kyrel_DestroyAll();
 }
 
-int SpeedEffect::LoadSteady(const char* entry) const {
-    const int emitter = Kyrel_LoadEmitter(file_, entry);
+namespace {
+
+int LoadSteadyFrom(int file, const char* entry) {
+    const int emitter = Kyrel_LoadEmitter(file, entry);
     if (emitter <= 0) {
         return 0;
     }
@@ -80,6 +82,17 @@ int SpeedEffect::LoadSteady(const char* entry) const {
         Kyrel_Update(emitter, kFrameMs);
     }
     return emitter;
+}
+
+}  // namespace
+
+int SpeedEffect::LoadSteady(const char* entry) const {
+    return LoadSteadyFrom(file_, entry);
+}
+
+int LoadSteadyFromFile(const char* path, const char* entry) {
+    const int file = Kyrel_OpenFile(path);
+    return file > 0 ? LoadSteadyFrom(file, entry) : 0;
 }
 
 int CountParticles(int emitter) {

@@ -43,6 +43,10 @@ private:
     int file_ = 0;
 };
 
+/// Opens the effect file at `path` (kept open until the library is torn down) and loads a fresh emitter of
+/// `entry` into its steady state, as `SpeedEffect::LoadSteady` does. 0 when either fails.
+int LoadSteadyFromFile(const char* path, const char* entry);
+
 /// The live particles of the emitter's first particle type, walked through the lock.
 int CountParticles(int emitter);
 

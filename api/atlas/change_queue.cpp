@@ -10,8 +10,9 @@ bool IsPageChange(int type) {
 
 }  // namespace
 
-void CTextureList::AddChange(const KYREL_CHANGE_ATLAS& change) {
-    QueuedChange queued{change, nullptr};
+CTextureList::QueuedChange CTextureList::MakeQueuedChange(const KYREL_CHANGE_ATLAS& change,
+                                                          const KYREL_TEXTURE* source) {
+    QueuedChange queued{change, nullptr, source};
     if (change.file_name != nullptr || change.path != nullptr || change.data != nullptr) {
         // The picture list a name or a load's bytes come from may be closed before the host gets here.
         auto bytes = std::make_shared<ChangeBytes>();
@@ -29,6 +30,17 @@ void CTextureList::AddChange(const KYREL_CHANGE_ATLAS& change) {
         queued.record.data = change.data != nullptr ? bytes->data.data() : nullptr;
         queued.bytes = std::move(bytes);
     }
+    return queued;
+}
+
+void CTextureList::ReplaceChange(int position, const KYREL_CHANGE_ATLAS& change, const KYREL_TEXTURE* source) {
+    if (position >= 0 && position < GetChangeCount()) {
+        queue_[static_cast<size_t>(position)] = MakeQueuedChange(change, source);
+    }
+}
+
+void CTextureList::AddChange(const KYREL_CHANGE_ATLAS& change, const KYREL_TEXTURE* source) {
+    QueuedChange queued = MakeQueuedChange(change, source);
     if (change.type != kChangeDeletePage) {
         queue_.push_back(std::move(queued));
         return;

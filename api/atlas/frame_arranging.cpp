@@ -222,7 +222,7 @@ void CTextureList::FinishRecord(int record) {
         }
         CKyrelRect packed;
         frame.CorrectRect(&packed);
-        KYREL_CHANGE_ATLAS load;
+        KYREL_CHANGE_ATLAS load{};
         load.type = kChangeLoadFrame;
         load.index = frame.page;
         load.emitter = owner.emitter;
@@ -235,7 +235,7 @@ void CTextureList::FinishRecord(int record) {
         load.data_length = texture.data_length;
         load.data = texture.data;
         frame.rectangle = packed;
-        AddChange(load);
+        AddChange(load, frame.texture);
     }
 }
 
@@ -317,7 +317,7 @@ float CTextureList::ArrangeFrames(bool square) {
         }
 
         for (int page = pages_before; page < GetPageCount(); ++page) {
-            KYREL_CHANGE_ATLAS create;
+            KYREL_CHANGE_ATLAS create{};
             create.type = kChangeCreatePage;
             create.index = page;
             create.emitter = owner.emitter;

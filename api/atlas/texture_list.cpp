@@ -14,6 +14,7 @@ CTextureList& CTextureList::operator=(const CTextureList& other) {
     if (this == &other) {
         return *this;
     }
+    registry = other.registry;
     page_width = other.page_width;
     page_height = other.page_height;
     pages_.clear();
@@ -44,7 +45,7 @@ int CTextureList::AddStaticAtlas(uint32_t static_id, const KYREL_TEXTURE* textur
     ClearAtlas();
     AddTexture(std::make_unique<CTexture>(this, index, texture->texture_width, texture->texture_height, static_id,
                                           texture->file_name));
-    KYREL_CHANGE_ATLAS change;
+    KYREL_CHANGE_ATLAS change{};
     change.type = kChangeCreatePage;
     change.index = index;
     change.width = texture->texture_width;

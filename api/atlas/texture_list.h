@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "atlas/atlas_change.h"
+#include "atlas/atlas_emitters.h"
 #include "atlas/atlas_frame.h"
 #include "atlas/atlas_page.h"
 
@@ -39,7 +40,8 @@ public:
     static constexpr float kDefaultScaleStep = 0.1f;
 
     CTextureList() = default;
-    /// Copies the page size, the pages (each one copied, sharing the frames) and the queue; nothing else.
+    /// Copies the emitters it builds from, the page size, the pages (each one copied, sharing the frames) and the
+    /// queue; nothing else.
     CTextureList(const CTextureList& other);
     CTextureList& operator=(const CTextureList& other);
     virtual ~CTextureList() = default;
@@ -56,6 +58,38 @@ public:
     void ClearTexture();
     /// Deletes every page and emitter record and empties the queue.
     void Clear();
+
+    /// The page of static atlas picture `name` of the effect file `static_id`, or -1.
+    int FindStaticPage(uint32_t static_id, const char* name) const;
+
+    // Building.
+
+    /// Rebuilds the atlases of every loaded emitter from scratch: the dynamic pages go (each announced), the
+    /// static ones stay. @return the fill ratio of the dynamic pages.
+    float Create(int width, int height, int step, float scale_step, bool square);
+    /// Adds the frames of the listed emitters to the atlases, packing them into the free room of existing pages
+    /// and new ones. Emitters already built, loaded with static atlases or without particle types are passed
+    /// over, as is every one equivalent to one before it. The host's list is left as it was. @return the fill
+    /// ratio, or 0 when nothing was added; a negative size or gap answers 0 and changes nothing, a size of 0
+    /// drops every page and record.
+    float CreateForEmitters(int width, int height, int count, const int* handles, int step, float scale_step,
+                            bool square);
+
+    // Removal.
+
+    /// Gives back the room of an emitter's frames when it is unloaded (`closing_file` false) or its file is
+    /// closed (true: only the loads the host has not yet read are withdrawn).
+    void DeleteEmitter(int handle, bool closing_file);
+    /// Deletes page `page` on behalf of emitter `handle`, renumbering the later pages everywhere, and announces
+    /// it in queue mode.
+    void DeleteTexture(int page, int handle);
+    /// Rebuilds the free corners of every page a removal left dirty.
+    void RefreshPoints();
+    /// Removes the frames of the listed top-level emitters. @return -1 when every handle was one, -2 otherwise
+    /// or outside queue mode, -1 for an empty list.
+    int DeleteForEmitters(int count, const int* handles);
+    /// Deletes the last page without announcing it.
+    void DeleteLatestAtlas();
 
     // Packing.
 
@@ -80,7 +114,8 @@ public:
     /// Queues a copy of `change` together with copies of the names and bytes it points at, which stay alive
     /// until the host has read past the end of the queue. A page delete is merged with the unread changes so
     /// that the host never hears of a page that no longer exists by its old position (see the definition).
-    void AddChange(const KYREL_CHANGE_ATLAS& change);
+    /// `source` is the frame record a load places; a pending load is found again by it, never by its names.
+    void AddChange(const KYREL_CHANGE_ATLAS& change, const KYREL_TEXTURE* source = nullptr);
     void DeleteChange(int position);
     /// Copies the next unread change into `out`. @return -1, or -2 past the end, which empties the queue and
     /// frees every change (and the names and bytes that earlier copies pointed at).
@@ -104,6 +139,13 @@ public:
     void ClearAtlas();
     /// Drops the picture of one page.
     void DeleteAtlas(int index);
+    /// With pages, the page count; without, the number of distinct picture sets of the loaded emitters (equal
+    /// when they hold as many pictures with equal checksums picture by picture). Every repeated set has the
+    /// data, name and path of its records cleared, so that the host loads each set once.
+    int GetTextureCount();
+    /// The first frame record of page `index` (with pages), or of picture set `index` as the last
+    /// `GetTextureCount` found them (forgotten with the snapshot); null outside them.
+    KYREL_TEXTURE* GetTexture(int index) const;
 
     // Build settings.
 
@@ -122,6 +164,8 @@ public:
     int step = 0;
     float scale_step = kDefaultScaleStep;
     std::vector<std::unique_ptr<ATLAS_EMITTER>> emitters;
+    /// The loaded emitters builds take their frames from; not owned.
+    CAtlasEmitters* registry = nullptr;
 
 private:
     /// The scale a record of frames of `type` starts from.
@@ -132,6 +176,21 @@ private:
     bool ShrinkToPage(ATLAS_FRAME* frame) const;
     void GiveUp(int record, const CTextureList& backup, const std::vector<bool>& placed_before);
     void FinishRecord(int record);
+    /// Appends the record of a top-level emitter with every frame its leaves' particle types pack.
+    void AddEmitterRecord(int handle);
+    /// Gives the mirrored variants of the emitter's groups the places of their pictures.
+    void CopyEmitterMirrorVariants(int handle);
+    /// The emitter record of `handle`, or -1.
+    int FindEmitterRecord(int handle) const;
+    /// Removes record `record`; the last record takes its place.
+    void RemoveEmitterRecord(int record);
+    /// The first unread load of `emitter` (of the frame record `source`, when given), or -1.
+    int FindPendingLoad(int emitter, const KYREL_TEXTURE* source) const;
+    /// An emitter loaded with static atlases goes: the static pages of its file that no other emitter of the
+    /// file draws from are deleted.
+    void DeleteStaticFrames(int handle);
+    /// Puts `change` in place of the queued change at `position`, with copies of its names and bytes.
+    void ReplaceChange(int position, const KYREL_CHANGE_ATLAS& change, const KYREL_TEXTURE* source);
 
     /// The names and bytes a queued change points at, shared by the copies the builder's backups make.
     struct ChangeBytes {
@@ -140,8 +199,10 @@ private:
         std::vector<unsigned char> data;
     };
     struct QueuedChange {
-        KYREL_CHANGE_ATLAS record;
+        KYREL_CHANGE_ATLAS record{};
         std::shared_ptr<const ChangeBytes> bytes;
+        /// The frame record a load places.
+        const KYREL_TEXTURE* source = nullptr;
     };
 
     /// A page's picture with the frame list it points into.
@@ -149,7 +210,11 @@ private:
         KYREL_ATLAS record;
         std::vector<KYREL_TEXTURE*> textures;
     };
+    static QueuedChange MakeQueuedChange(const KYREL_CHANGE_ATLAS& change, const KYREL_TEXTURE* source);
+
     std::vector<std::unique_ptr<AtlasSnapshot>> snapshot_;
+    /// The first record of every distinct picture set `GetTextureCount` found.
+    std::vector<KYREL_TEXTURE*> picture_sets_;
     /// The change counter the snapshot was taken at; -1 before the first.
     int snapshot_version_ = -1;
     std::vector<std::unique_ptr<CTexture>> pages_;
@@ -157,5 +222,10 @@ private:
     int read_position_ = 0;
     float starting_scale_ = 1.0f;
 };
+
+/// The library's one texture list, made on first use with the installed emitters (`SetAtlasEmitters`).
+CTextureList& GetTextureList();
+/// Clears and deletes the texture list (`Kyrel_DestroyAll`); the next `GetTextureList` makes a fresh one.
+void DestroyTextureList();
 
 }  // namespace Quenvaro

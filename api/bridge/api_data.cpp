@@ -1,6 +1,9 @@
 #include "bridge/api_data.h"
 
+#include "atlas/texture_list.h"
+#include "bridge/atlas_emitter_view.h"
 #include "emitter/kyrel_emitter.h"
+#include "render/render_program.h"
 
 namespace Quenvaro {
 
@@ -57,9 +60,13 @@ void CAPIData::Init() {
     SetEmitterWorld(&world_);
     camera_slot_finder = &FindCameraSlot;
     camera_view_provider = &ProvideCameraView;
+    InstallAtlasEmitters();
+    InstallRenderPrograms();
 }
 
 void CAPIData::Clear() {
+    // The atlas goes first: nothing of it may reach back into registries that are being torn down.
+    DestroyTextureList();
     snapshots_.reset();
     emitters_.reset();
     files_.reset();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "atlas/texture_list.h"
 #include "bridge/api_data.h"
 #include "bridge/particle_lock.h"
 #include "emitter/kyrel_emitter.h"
@@ -141,6 +142,10 @@ int CBridgeEmitter::UnloadEmitter(int handle) {
     if (emitter == nullptr || emitter->parent != nullptr) {
         return kResultError;
     }
+    // The atlas gives back the room of the emitter's frames while it can still look at them.
+    CTextureList& atlas = GetTextureList();
+    atlas.ClearAtlas();
+    atlas.DeleteEmitter(handle, false);
     // Children first, the folder last, so the folder's handle is the next one given out.
     for (int child : emitter->child_handles) {
         if (GetEmitter(child) != nullptr) {

@@ -8,12 +8,14 @@ class CKyrelFile;
 
 /// Points the particle types of those emitters at the file's materials, shader library and meshes.
 void AttachManagers(CKyrelFile& file);
-/// Points those emitters at the file, and gives texture frames that lost their pixels at a close their pixels
-/// again: those of the file's pictures with the same checksums, or, for pictures the entry held itself, those
-/// of the entry read once more.
+/// Points those emitters at the file, and gives the pictures lost at a close back: to the file's shared
+/// materials, loaded or not, and to every frame record and sampled texture of those emitters. They are those of
+/// the file's pictures with the same checksums, or, for pictures a material or an entry held itself, those of
+/// the materials or the entry read once more.
 void AttachTextures(CKyrelFile& file);
-/// Before the file goes: those emitters forget it, and their texture frames let go of its pixels, keeping the
-/// names and checksums by which `AttachTextures` finds them again.
+/// Before the file goes: the atlas withdraws the loads of those emitters' frames that the host has not read,
+/// the emitters forget the file, and every frame record and sampled texture of theirs lets go of its pixels,
+/// keeping the checksums by which `AttachTextures` finds them again.
 void DetachEmitters(CKyrelFile& file);
 
 }  // namespace Quenvaro

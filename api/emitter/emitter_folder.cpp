@@ -111,6 +111,9 @@ void CKyrelEmitter::Duplicate2(CKyrelEmitter* source) {
     active = true;
     level_weight = 1.0f;
     kind = source->kind;
+    // A duplicate draws from the same static pages as its source; without the flag an atlas build would pack
+    // the shared frames onto dynamic pages and lose their binding.
+    static_atlas = source->static_atlas;
     start_delay = source->start_delay;
     restart_pending = true;
     ResetClock();
@@ -200,6 +203,8 @@ void CKyrelEmitter::Duplicate2(CKyrelEmitter* source) {
     uniform_cursor = source->uniform_cursor;
     uniform_last = source->uniform_last;
     diagram_constants = source->diagram_constants;
+    // Made now if the source has none yet, so that both follow every later rebuild of the one program.
+    source->MakeRenderPrograms();
     render_changes = source->render_changes;
     render_changes_post = source->render_changes_post;
     diagram_time = -1.0;
@@ -280,6 +285,8 @@ void CKyrelEmitter::CreateMagnetEvent() {
 }
 
 void CKyrelEmitter::Stop() {
+    // Stopping remakes the particle arrays that a preparation reads.
+    InvalidateRenderPreparation();
     RestartEmitter();
     const int count = GetEmitterCount();
     for (int i = 0; i < count; ++i) {
@@ -716,31 +723,6 @@ void CKyrelEmitter::RecalcDiagramConst() {
         CMeta* variable = leaf->variables.Get(constant.variable_index);
         if (variable != nullptr) {
             constant.value = variable->GetEmitterDiagramValue(leaf->percent);
-        }
-    }
-}
-
-void CKyrelEmitter::CreateRenderChanges() {
-    // The render programs belong to render preparation, which makes them when the emitter is drawn first.
-}
-
-void CKyrelEmitter::DeleteAtlas(int atlas) {
-    const int count = GetEmitterCount();
-    for (int i = 0; i < count; ++i) {
-        CParticleSystemLib* system = GetEmitter(i)->GetParticleSystem();
-        if (system == nullptr) {
-            continue;
-        }
-        for (int k = 0; k < system->GetParticlesCount(); ++k) {
-            CMaterialLink& link = system->GetParticles(k)->material;
-            for (int group = 0; group < link.GetGroupCount(); ++group) {
-                KYREL_TEXTURE* frames = link.GetTexturePtr(group);
-                for (int f = 0; f < link.GetFrameCount(group); ++f) {
-                    if (frames[f].atlas_index != -1 && frames[f].atlas_index > atlas) {
-                        --frames[f].atlas_index;
-                    }
-                }
-            }
         }
     }
 }

@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 
+#include "atlas/texture_list.h"
 #include "effect/effect_file.h"
 #include "effect/effect_index.h"
 #include "effect/emitter_template.h"
@@ -64,6 +65,12 @@ int AtlasIndexFromNames(const CKyrelString& atlas_name, const CKyrelString& pict
         return 0;
     }
     return picture.substr(atlas.length(), picture.length() - atlas.length()).StringToInt() - 1;
+}
+
+/// The static page of the file's atlas picture a frame names, registered (and announced) when it is new.
+int StaticPageOf(CTextureList& atlas, uint32_t file_id, const KYREL_TEXTURE& frame) {
+    const int page = atlas.FindStaticPage(file_id, frame.file_name);
+    return page >= 0 ? page : atlas.AddStaticAtlas(file_id, &frame);
 }
 
 }  // namespace
@@ -233,6 +240,10 @@ int CKyrelEmitter::FinishLoad(CKyrelFile* source_file, const char* path, Emitter
 void CKyrelEmitter::BindStaticAtlases(CKyrelFile* source_file, int count) {
     const ATLAS_INFO* first_atlas = source_file->GetHeader().GetAtlas(0);
     const CKyrelString atlas_name = first_atlas != nullptr ? first_atlas->name : CKyrelString();
+    // The list is in queue mode from its construction on: the host learns of each page through the queue,
+    // also before it has built any atlas of its own.
+    CTextureList& atlas = GetTextureList();
+    const auto file_id = static_cast<uint32_t>(id_addend);
     // The last name and its index carry over across every emitter, particle type and layer.
     CKyrelString last_name;
     int current_index = -1;
@@ -254,7 +265,8 @@ void CKyrelEmitter::BindStaticAtlases(CKyrelFile* source_file, int count) {
                     const bool named = frame.file_name != nullptr && frame.file_name[0] != '\0';
                     if (named) {
                         if (last_name != frame.file_name) {
-                            current_index = AtlasIndexFromNames(atlas_name, frame.file_name);
+                            current_index = atlas.queue_mode ? StaticPageOf(atlas, file_id, frame)
+                                                             : AtlasIndexFromNames(atlas_name, frame.file_name);
                             last_name = frame.file_name;
                         }
                         frame.atlas_index = current_index;

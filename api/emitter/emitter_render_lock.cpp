@@ -16,6 +16,8 @@ int CKyrelEmitter::BeginRender(int type, RENDER_LOCKER* locker) {
         type >= sets->GetCount()) {
         return kFailed;
     }
+    // Any lock ends a host's walk over the portions of a preparation.
+    ++render_lock_stamp;
     RENDER_LOCKER& active = locker != nullptr ? *locker : render_locker;
     current_locker = &active;
     // A lock over a lock refills the cursor; the record in use before the first one is what comes back.
@@ -64,6 +66,8 @@ int CKyrelEmitter::EndRender(int /*type*/) {
     }
     saved_iteration = nullptr;
     current_locker->Clear();
+    // A lent locker may be a caller's local: never keep pointing at it once the lock is over.
+    current_locker = &render_locker;
     return kDone;
 }
 

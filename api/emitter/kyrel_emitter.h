@@ -233,8 +233,6 @@ public:
     int GetNextUniform(EmitterUniform* out);
     int SetUniformData(int value, const void* data);
     void RecalcDiagramConst();
-    void CreateRenderChanges();
-    void DeleteAtlas(int atlas);
     /// Particle types of the first leaf's template.
     int GetCount();
 
@@ -419,6 +417,78 @@ public:
     KYREL_PARTICLE iteration_record{};
     KYREL_PARTICLE* saved_iteration = nullptr;
     // ---- end of render lock -------------------------------------------------------------------------------
+
+    // ---- render programs ----------------------------------------------------------------------------------
+    /// What the emitter needs of render programs, which live in the render layer above it; filled in by
+    /// `InstallRenderPrograms()` when the library starts. Without it no program is made or built.
+    struct RenderProgramHooks {
+        /// A new, empty program drawing the ordinary (or, with `second`, the post-effect) passes.
+        std::shared_ptr<CRenderChanges> (*make)(bool second) = nullptr;
+        /// Clears `program` and builds it for `emitter`.
+        void (*build)(CRenderChanges& program, CKyrelEmitter& emitter) = nullptr;
+        bool (*is_built)(const CRenderChanges& program) = nullptr;
+        /// Page `atlas` was deleted: the program's bindings above it move down.
+        void (*delete_atlas)(CRenderChanges& program, int atlas) = nullptr;
+    };
+    static RenderProgramHooks render_program_hooks;
+
+    /// Makes the emitter's (and each child's) two programs, empty, where there are none yet, so that
+    /// duplicates made afterwards share them.
+    void MakeRenderPrograms();
+    /// Builds the standard program of the emitter and of each child, where it is not built yet.
+    void CreateRenderChanges();
+    /// Builds the emitter's own standard program when it is not built yet.
+    void CreateRenderChanges2();
+    /// Clears and rebuilds, in place, the programs of the emitter and each child that are built, so that the
+    /// duplicates sharing them follow (after an atlas build moved their frames).
+    void RebuildRenderChanges();
+    /// Page `atlas` was deleted: lowers the pages above it in both programs of the emitter and each child
+    /// and in the texture records of their particle types. For emitters that share programs or templates use
+    /// `DeleteAtlasOnce`.
+    void DeleteAtlas(int atlas);
+    /// Lowers the pages above `atlas` once in every distinct program and every distinct material link of
+    /// `emitters` and their children, however many emitters share them.
+    static void DeleteAtlasOnce(const std::vector<CKyrelEmitter*>& emitters, int atlas);
+    /// Puts `program` in place of the standard (or, with `post`, the post-effect) program; the emitter does
+    /// not own it then.
+    void SetRenderChangesIndirect(bool post, CRenderChanges* program);
+    /// Whether the standard or the post-effect program is built.
+    bool IsStandardRender() const;
+    bool IsPosteffectRender() const;
+    // ---- end of render programs ---------------------------------------------------------------------------
+
+    // ---- textures and render arrays -----------------------------------------------------------------------
+    // Declared here, defined in the textures file; `PrepareVertexBuffer` is render preparation's and is
+    // defined there.
+    /// Gathers the particles of this emitter's tree with its first (`second` false) or second render program
+    /// and lays out the arrays for them into `start`; with nothing gathered only the counts are zeroed.
+    void PrepareVertexBuffer(KYREL_RENDERING_START* start, bool second, int alignment, int extra_position_floats,
+                             int maximal_arrays, int colour_order, bool four_byte_indices);
+    // The texture members read the particle type of the current locker.
+    /// Frame `frame` of texture layer `layer` of the type's material: -1, or -2 without a template, a
+    /// locked type, the layer or the frame.
+    int GetTexture(int layer, int frame, KYREL_TEXTURE* out);
+    /// Frames of texture layer `layer`; 0 without a template or a locked type.
+    int GetTextureCount(int layer);
+    /// The atlas page of frame `frame` of texture group `texture`; 0 without one.
+    unsigned int GetTextureID(int texture, int frame);
+    void SetTextureID(unsigned int id, int texture, int frame);
+    int GetTextureFrame() { return 0; }
+
+    /// Makes every preparation that drew this emitter, an emitter of its tree or one it belongs to void:
+    /// called when its particle sets are dropped or replaced (stop, restore from a saved state) and when its
+    /// render program is rebuilt. Unloading needs no call: a preparation finds its emitter by handle.
+    void InvalidateRenderPreparation();
+    void InvalidateRenderPreparationOfTree();
+    /// Changes at every `InvalidateRenderPreparation` and differs between any two emitters, so that an emitter
+    /// loaded under a handle used before is not taken for the one a preparation drew.
+    uint64_t render_generation = NextRenderGeneration();
+    /// A value no emitter or render program has had before.
+    static uint64_t NextRenderGeneration();
+    /// Counts the locks of particle types (`BeginRender`): a lock taken after the first portion of a
+    /// preparation has been handed out ends its portions.
+    static inline uint64_t render_lock_stamp = 0;
+    // ---- end of textures and render arrays ----------------------------------------------------------------
 
     // Fields, in the order of the emitter's record. The placement is the `KEYS_DATA` base.
     bool restart_pending = true;

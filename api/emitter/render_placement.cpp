@@ -82,7 +82,8 @@ void FillBasis(KYREL_MATRIX& m, const CPointVector3& direction, const CPointVect
     const CPointVector3 n = Normalised(direction);
     const CPointVector3 world_up(0.0f, 1.0f, 0.0f);
     CPointVector3 right;
-    right.CrossAndNormalize(&world_up, &n);
+    // Refreshed when the host locks or draws as well as in updates: it must not draw from the generator.
+    right.CrossAndNormalizeSteady(&world_up, &n);
     const CPointVector3 up = Cross(n, right);
     const CPointVector3 rows[3] = {right, up, n};
     for (int r = 0; r < 3; ++r) {

@@ -131,6 +131,18 @@ void CPointVector3::CrossAndNormalize(const CPointVector3* a, const CPointVector
     *this = product;
 }
 
+void CPointVector3::CrossAndNormalizeSteady(const CPointVector3* a, const CPointVector3* b) {
+    CPointVector3 product = CrossOf(*a, *b);
+    if (!NormalizeInPlace(product)) {
+        const CPointVector3 nudged(b->x + kParallelNudge, b->y + kParallelNudge, b->z + kParallelNudge);
+        product = CrossOf(*a, nudged);
+        if (!NormalizeInPlace(product)) {
+            product = UnitAcross(*a);
+        }
+    }
+    *this = product;
+}
+
 void CPointVector3::Perpendicular(const CPointVector3* v) {
     *this = PerpendicularOf(*v);
 }

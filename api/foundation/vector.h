@@ -41,6 +41,9 @@ struct CPointVector3 {
     /// the result is a unit vector across a, with no further draw. Never the zero vector when a is not zero;
     /// for a zero a it is (0, 0, 1).
     void CrossAndNormalize(const CPointVector3* a, const CPointVector3* b);
+    /// As `CrossAndNormalize`, but parallel vectors nudge b by +0.01 on every axis without a draw: for work
+    /// done while drawing, which must never move an effect's sequence of draws.
+    void CrossAndNormalizeSteady(const CPointVector3* a, const CPointVector3* b);
     /// This becomes a vector across `v` (not normalised), built from the axis on which `v` is smallest;
     /// zero only for a zero `v`.
     void Perpendicular(const CPointVector3* v);

@@ -203,6 +203,10 @@ public:
     uintptr_t GetParticle(int index);
     uintptr_t GetParticle2(int index);
     uintptr_t FillParticle(int index);
+    /// The host's walk in blocks: up to `capacity` particles from the cursor on, the records and the cursor,
+    /// locker and iteration record exactly as that many `GetNextParticle` calls leave them. The records go to
+    /// `records`, their slots to `slots`; answers how many, fewer than `capacity` only at the end of the walk.
+    int GetNextParticles(KYREL_PARTICLE* records, int* slots, int capacity);
     /// The particle's public position, whether or not it is drawn.
     void GetParticlePosition(int index, CPointVector3* out);
     /// The particle's world position in the library's axes, for events.
@@ -401,6 +405,13 @@ private:
     void FreeArrays();
     void MakeTypeArrays(int size);
     KYREL_PARTICLE& IterationRecord();
+    // The block walk's loop, compiled per way of walking, and what it shares for a set.
+    struct BLOCK_SETTINGS;
+    template <int Kind>
+    int WalkBlock(KYREL_PARTICLE* records, int* slots, int capacity);
+    bool FillBlockRecord(const BLOCK_SETTINGS& settings, int index, const PARTICLE_INTERPOLATION* entry,
+                         KYREL_PARTICLE& record);
+    void PlaceBlockRecord(const BLOCK_SETTINGS& settings, const PARTICLE_MAIN& particle, KYREL_PARTICLE& record) const;
     /// Moves a record of the particle into the world by its parent chain and the render position.
     void PlaceRecord(const PARTICLE_MAIN& particle, KYREL_PARTICLE& record) const;
     void RaiseEvent(KYREL_EVENT_ENUM kind, int slot, const KYREL_POSITION* positions);

@@ -57,7 +57,9 @@ struct RENDER_LOCKER {
     int mesh_vertex_count = 0;
     int first_mesh_vertex = 0;
     int mesh_list_slot = 0;
+    /// Drawn first: the group's records go to the front of the list and are not sorted by distance.
     bool unsorted = false;
+    /// The fill writes the group's camera distances and the sort orders them.
     bool sorted = true;
     /// First entry of the type's ribbon lengths in the work context's ribbon-length array.
     int first_ribbon_length = 0;

@@ -53,6 +53,14 @@ bool Normalise(CPointVector3& v) {
     return true;
 }
 
+// The unit vector a x b; never a draw from the effect's generator, so that an effect simulates the same whether
+// or not the host draws it.
+CPointVector3 CrossAcross(const CPointVector3& a, const CPointVector3& b) {
+    CPointVector3 result;
+    result.CrossAndNormalizeSteady(&a, &b);
+    return result;
+}
+
 // The particle's direction of unit length.
 CPointVector3 UnitDirection(const CPointVector3& direction) {
     CPointVector3 n = direction;
@@ -100,7 +108,7 @@ void Span(const CPointVector3& side, const CPointVector3& height, PARTICLE_RECT*
 void SpanAlongDirection(const CPointVector3& bound, PARTICLE_RECT* out, QUAD_CONTEXT* q) {
     const CPointVector3 d = UnitDirection(q->direction);
     CPointVector3 side;
-    side.CrossAndNormalize(&d, &bound);
+    side = CrossAcross(d, bound);
     Span(side, d, out, q);
 }
 
@@ -169,14 +177,14 @@ void RefreshViewTurn(QUAD_CONTEXT* q, Rows rows) {
 void RotateSurfaceOnVector(const CPointVector3& axis, PARTICLE_RECT* out, QUAD_CONTEXT* q) {
     const CPointVector3 towards_camera = q->camera_position - q->anchor;
     CPointVector3 side;
-    side.CrossAndNormalize(&towards_camera, &axis);
+    side = CrossAcross(towards_camera, axis);
     Span(side, axis, out, q);
 }
 
 void RotateVertexesOnVector(KYREL_MATRIX* basis, const CPointVector3* direction, PARTICLE_RECT* out, QUAD_CONTEXT* q) {
     const CPointVector3 n = UnitDirection(*direction);
     CPointVector3 right;
-    right.CrossAndNormalize(&kAxisY, &n);
+    right = CrossAcross(kAxisY, n);
     const CPointVector3 up = Cross(n, right);
     SetRow(*basis, 0, right);
     SetRow(*basis, 1, up);
@@ -280,7 +288,7 @@ void OrientationDirectionCamera(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
 void OrientationDirectionWithoutAxis(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
     const CPointVector3 d = UnitDirection(q->direction);
     CPointVector3 side;
-    side.CrossAndNormalize(&kAxisY, &d);
+    side = CrossAcross(kAxisY, d);
     Span(side, d, out, q);
 }
 
@@ -352,7 +360,7 @@ void OrientationSurfaceByAxisZ_Direction(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
 
 void OrientationSurfaceByCameraWithMovedEmitter(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
     RefreshViewTurn(q, [](const CPointVector3& n, CPointVector3(&r)[3]) {
-        r[0].CrossAndNormalize(&kAxisY, &n);
+        r[0] = CrossAcross(kAxisY, n);
         r[1] = Cross(n, r[0]);
         r[2] = n;
     });
@@ -513,27 +521,41 @@ inline void LayOut(const KYREL_PARTICLE& particle, const KYREL_TEXTURE* frame, b
 constexpr size_t kQuadBlock = 4;
 
 // One facing over a whole run: the table below is consulted once per run, not once per quad.
-template <bool kGeneral, QuadBuilder kBuild>
+template <bool kGeneral, QuadBuilder kBuild, bool kScene = false>
 void BuildRun(const QUAD_RUN& run, QUAD_CONTEXT* q, PARTICLE_RECT* out) {
     const size_t count = run.particles.size();
-    const CorrectVertexFunction convert = run.axis >= 0 && run.axis < kAxisConventionCount
+    // The library's own convention needs no conversion.
+    const CorrectVertexFunction convert = run.axis > KYREL_AXIS_pXpYpZ && run.axis < kAxisConventionCount
                                               ? function_correct_particle_vertex_axis[static_cast<size_t>(run.axis)]
                                               : nullptr;
     const bool pivot = kGeneral && run.pivot;
+    // The builders write only the anchor, which the layout sets again for every quad, so each slot of the
+    // block takes the template once per run.
     std::array<QUAD_CONTEXT, kQuadBlock> block;
+    block.fill(*q);
     for (size_t first = 0; first < count; first += kQuadBlock) {
         const size_t n = count - first < kQuadBlock ? count - first : kQuadBlock;
         for (size_t i = 0; i < n; ++i) {
-            block[i] = *q;
             const size_t p = first + i;
             LayOut<kGeneral>(run.particles[p], run.frames != nullptr ? run.frames[p] : nullptr, pivot, &block[i]);
             if (run.directions != nullptr) {
                 block[i].direction = run.directions[p];
             }
+            if constexpr (kScene) {
+                if (run.rotations != nullptr) {
+                    block[i].particle_rotation = run.rotations[p];
+                }
+                if (run.anchor_shifts != nullptr) {
+                    block[i].anchor += run.anchor_shifts[p];
+                }
+                if (run.emitter_positions != nullptr) {
+                    block[i].emitter_position = run.emitter_positions[p];
+                }
+            }
         }
         for (size_t i = 0; i < n; ++i) {
             const size_t p = first + i;
-            PARTICLE_RECT* rect = &out[p];
+            auto* rect = reinterpret_cast<PARTICLE_RECT*>(reinterpret_cast<unsigned char*>(out) + p * run.out_stride);
             kBuild(rect, &block[i]);
             if (pivot) {
                 block[i].anchor = (Load(rect->corners[0]) + Load(rect->corners[2])) * 0.5f;
@@ -543,7 +565,8 @@ void BuildRun(const QUAD_RUN& run, QUAD_CONTEXT* q, PARTICLE_RECT* out) {
             }
             rect->colour = run.particles[p].colour;
             if (run.centres != nullptr) {
-                run.centres[p] = block[i].anchor;
+                *reinterpret_cast<CPointVector3*>(reinterpret_cast<unsigned char*>(run.centres) +
+                                                  p * run.centre_stride) = block[i].anchor;
             }
         }
     }
@@ -573,9 +596,41 @@ constexpr std::array<QuadRunBuilder, kOrientationCount> kRunBuilders = {
     &BuildRun<kGeneral, &OrientationCameraAdvanced>,
 };
 
+// The scene facings over a run; plain arrays, one per layout form.
+template <bool kGeneral>
+std::array<QuadRunBuilder, kSceneOrientationCount> SceneRunBuilders() {
+    return {&BuildRun<kGeneral, &OrientationSurfaceByAxisZ, true>,
+            &BuildRun<kGeneral, &OrientationSurfaceByAxis, true>,
+            &BuildRun<kGeneral, &OrientationSurfaceByCamera, true>,
+            &BuildRun<kGeneral, &OrientationSurfaceByAxisZ_Direction, true>,
+            &BuildRun<kGeneral, &OrientationSurfaceByCameraWithMovedEmitter, true>,
+            &BuildRun<kGeneral, &OrientationSurfaceByCameraAxisWithMovedEmitter, true>};
+}
+
+const std::array<QuadRunBuilder, kSceneOrientationCount> kScenePlainRuns = SceneRunBuilders<false>();
+const std::array<QuadRunBuilder, kSceneOrientationCount> kSceneGeneralRuns = SceneRunBuilders<true>();
+
 }  // namespace
 
+bool FacingReadsDirection(const DIMENSION_RENDER_TEMP& scratch) {
+    const int scene = scratch.scene_index;
+    if (scene >= 0 && scene < kSceneOrientationCount) {
+        return function_orientation_3d_scene[static_cast<size_t>(scene)] == &OrientationSurfaceByAxisZ_Direction;
+    }
+    const int index = scratch.orientation_index;
+    const QuadBuilder build =
+        function_orientation[static_cast<size_t>(index >= 0 && index < kOrientationCount ? index : kFacingUnplaced)];
+    return build == &OrientationDirection || build == &OrientationDirectionX || build == &OrientationDirectionY ||
+           build == &OrientationDirectionZ || build == &OrientationDirectionAxis ||
+           build == &OrientationDirectionCamera || build == &OrientationDirectionWithoutAxis;
+}
+
 void BuildQuadRun(const QUAD_RUN& run, bool untrimmed, QUAD_CONTEXT* q, PARTICLE_RECT* out) {
+    const int scene = q->scratch->scene_index;
+    if (scene >= 0 && scene < kSceneOrientationCount) {
+        (untrimmed ? kScenePlainRuns : kSceneGeneralRuns)[static_cast<size_t>(scene)](run, q, out);
+        return;
+    }
     const int index = q->scratch->orientation_index;
     const size_t chosen = static_cast<size_t>(index >= 0 && index < kOrientationCount ? index : kFacingUnplaced);
     (untrimmed ? kRunBuilders<false> : kRunBuilders<true>)[chosen](run, q, out);

@@ -103,6 +103,10 @@ void FinishQuad(bool pivot, int axis, uint32_t colour, QUAD_CONTEXT* q, PARTICLE
 /// the table.
 bool GetParticleVectorsRightUpFor3DScene(int scene_index, QUAD_CONTEXT* q, KYREL_POSITION* right, KYREL_POSITION* up);
 
+/// Whether the facing of a set with this scratch reads the particles' directions (only the facings along the
+/// direction do), so that a run needs them.
+bool FacingReadsDirection(const DIMENSION_RENDER_TEMP& scratch);
+
 /// A run of particles of one set whose quads are built together.
 struct QUAD_RUN {
     std::span<const KYREL_PARTICLE> particles;
@@ -117,12 +121,21 @@ struct QUAD_RUN {
     int axis = 0;
     /// Receives each quad's anchor as the builders leave it, when not null.
     CPointVector3* centres = nullptr;
+    /// Bytes from one quad's output to the next, and from one centre to the next: records that hold a quad
+    /// and its centre among other fields are written in place.
+    size_t out_stride = sizeof(PARTICLE_RECT);
+    size_t centre_stride = sizeof(CPointVector3);
+    // For a set drawn by `function_orientation_3d_scene`: each particle's own turn, what its emitter offset
+    // adds to its anchor, and where its emitter stands. Null arrays leave `QUAD_CONTEXT`'s values.
+    const KYREL_QUATERNION* rotations = nullptr;
+    const CPointVector3* anchor_shifts = nullptr;
+    const CPointVector3* emitter_positions = nullptr;
 };
 
-/// Builds `run`'s quads into `out` (one per particle) for a set drawn by `function_orientation`, four at a
-/// time. `untrimmed` promises that every frame is untrimmed and the type has no pivot, which the caller
-/// knows once per set; the result is the same, bit for bit, as one `LayOutQuad` and `FinishQuad` per
-/// particle.
+/// Builds `run`'s quads into `out` (one per particle), four at a time, by the set's builder (the scene table
+/// when the set has a scene index). `untrimmed` promises that every frame is untrimmed and the type has no
+/// pivot, which the caller knows once per set; the result is the same, bit for bit, as one `LayOutQuad`, the
+/// emitter offset and `FinishQuad` per particle.
 void BuildQuadRun(const QUAD_RUN& run, bool untrimmed, QUAD_CONTEXT* q, PARTICLE_RECT* out);
 
 // The same, for the particle the walk returned last: the work context's locked particle set, its emitter and

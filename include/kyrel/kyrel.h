@@ -429,6 +429,184 @@ KYREL_STATIC_ASSERT(sizeof(KYREL_ORIENTATION) == 16, orientation_is_16_bytes);
 KYREL_STATIC_ASSERT(sizeof(KYREL_PARTICLE_EX) == 64, particle_ex_is_64_bytes);
 #endif
 
+/* ---------------------------------------------------------------------------------------------------------
+ * Records of drawing: render arrays, portions, render states, materials and atlas changes
+ */
+
+/** Vertex attributes present: KYREL_VERTEX_FORMAT::flags. */
+enum {
+    KYREL_VERTEX_COLOUR = 1,         /* one colour word per vertex */
+    KYREL_VERTEX_NORMAL = 2,         /* three floats per vertex */
+    KYREL_VERTEX_TANGENT = 4,        /* a tangent and a binormal, three floats each */
+    KYREL_VERTEX_PACKED_TEXTURE = 8, /* texture coordinates packed four floats to an array */
+};
+
+/** Which vertex attributes the prepared arrays hold. */
+typedef struct KYREL_VERTEX_FORMAT {
+    uint32_t flags;    /* KYREL_VERTEX_* */
+    int texture_count; /* coordinate sets; with KYREL_VERTEX_PACKED_TEXTURE single floats (two per set) */
+} KYREL_VERTEX_FORMAT;
+
+/** What Kyrel_PrepareRenderArrays gathered. With nothing to draw every count is 0 and `format` is left as it
+ *  was. */
+typedef struct KYREL_RENDERING_START {
+    int particles;              /* particles gathered: quads, ribbon pieces and meshes, once per particle */
+    int arrays;                 /* arrays to describe and set, 0 to arrays - 1 (2 when interleaved) */
+    KYREL_VERTEX_FORMAT format; /* the attributes present */
+    int vertices;               /* vertices of all arrays together */
+    int indices;                /* indices of the index array */
+    int stages;                 /* the most texture stages any portion binds */
+} KYREL_RENDERING_START;
+
+/** Kinds of array: KYREL_ARRAY_INFO::kind. */
+enum {
+    KYREL_ARRAY_INDICES = 0,  /* 2- or 4-byte indices */
+    KYREL_ARRAY_POSITION = 1, /* 3 floats per vertex for a 3D emitter, 2 for a 2D one */
+    KYREL_ARRAY_COLOUR = 2,   /* one 32-bit colour per vertex, in the colour order asked for */
+    KYREL_ARRAY_TEXTURE = 3,  /* 2 floats per vertex for coordinate set `index` (packed: up to 4) */
+    KYREL_ARRAY_NORMAL = 4,   /* 3 floats */
+    KYREL_ARRAY_TANGENT = 5,  /* 3 floats */
+    KYREL_ARRAY_BINORMAL = 6, /* 3 floats */
+    KYREL_ARRAY_VERTEX = 7,   /* every attribute interleaved, the position first */
+};
+
+/** One array the host allocates. The library writes its elements `first` to `end` - 1 only, element v at
+ *  the array's memory plus v times the stride, so the memory must hold `end` elements. */
+typedef struct KYREL_ARRAY_INFO {
+    int kind;         /* KYREL_ARRAY_* */
+    int index;        /* the coordinate set of a texture array; 0 for the others */
+    int end;          /* first + count */
+    int element_size; /* in bytes */
+    int first;        /* first vertex (or index) written */
+    int count;        /* vertices (or indices) written */
+} KYREL_ARRAY_INFO;
+
+/** Byte orders of vertex colours, for Kyrel_PrepareRenderArrays, as read from the most significant byte of
+ *  the 32-bit colour word. */
+enum {
+    KYREL_COLOUR_ABGR = 0,
+    KYREL_COLOUR_ARGB = 1,
+    KYREL_COLOUR_BGRA = 2,
+    KYREL_COLOUR_RGBA = 3,
+};
+
+/** One portion: a run of indices drawn with one material and one render state. */
+typedef struct KYREL_PORTION {
+    int first;    /* the first index, the sum of the counts handed out before */
+    int count;    /* indices to draw */
+    int material; /* the Kyrel_GetMaterial index of the portion, or -1 while the host does not draw by
+                     material */
+} KYREL_PORTION;
+
+/** Kinds of render-state change: KYREL_RENDER_STATE::kind, and the index into Kyrel_SetRenderStateFilter's
+ *  array. A `stage` of -1 concerns no single texture stage. */
+enum {
+    KYREL_STATE_BLENDING = 0,         /* value: a KYREL_BLEND_* */
+    KYREL_STATE_STAGE_COUNT = 1,      /* value: the number of texture stages */
+    KYREL_STATE_TEXTURE = 2,          /* value: the atlas page bound to the stage */
+    KYREL_STATE_STAGE_VALUE_A = 3,    /* the stage's first setting, as its material gives it */
+    KYREL_STATE_STAGE_VALUE_B = 4,    /* the stage's second setting */
+    KYREL_STATE_COLOUR_OPERATION = 5, /* the stage's colour combiner, 0 to 5 */
+    KYREL_STATE_COLOUR_ARGUMENT1 = 6, /* its first argument */
+    KYREL_STATE_COLOUR_ARGUMENT2 = 7, /* its second argument */
+    KYREL_STATE_ALPHA_OPERATION = 8,  /* the stage's alpha combiner, 0 to 5 */
+    KYREL_STATE_ALPHA_ARGUMENT1 = 9,  /* its first argument */
+    KYREL_STATE_ALPHA_ARGUMENT2 = 10, /* its second argument */
+    KYREL_STATE_DEPTH_TEST = 11,      /* value 1 on, 0 off */
+    KYREL_STATE_DEPTH_WRITE = 12,     /* value 1 on, 0 off */
+    KYREL_STATE_OPACITY_UNSET = 13,   /* value -1: forget the opacity mode before the next change */
+    KYREL_STATE_NOT_OPAQUE = 14,      /* value 1 for a blended portion, 0 for an opaque one */
+    KYREL_STATE_RESERVED_15 = 15,     /* never reported */
+    KYREL_STATE_RESERVED_16 = 16,     /* never reported */
+    KYREL_STATE_KIND_COUNT = 17,
+};
+
+/** One render-state change, to apply before drawing the portion it belongs to. */
+typedef struct KYREL_RENDER_STATE {
+    int kind; /* KYREL_STATE_* */
+    int value;
+    int stage; /* the texture stage, or -1 */
+} KYREL_RENDER_STATE;
+
+/** Blending modes: KYREL_MATERIAL::blending and the value of a KYREL_STATE_BLENDING change. */
+enum {
+    KYREL_BLEND_NORMAL = 0,  /* alpha blended */
+    KYREL_BLEND_ADD = 1,     /* added to what is drawn */
+    KYREL_BLEND_OPACITY = 2, /* opaque; masked materials report this too */
+};
+
+/** One texture stage of a material. */
+typedef struct KYREL_MATERIAL_STAGE {
+    int value_a; /* the stage's two settings, as its material gives them */
+    int value_b;
+    int colour_operation; /* 0 to 5 */
+    int colour_argument1;
+    int colour_argument2;
+    int alpha_operation; /* 0 to 5 */
+    int alpha_argument1;
+    int alpha_argument2;
+} KYREL_MATERIAL_STAGE;
+
+/** Bits of KYREL_MATERIAL::flags. */
+enum {
+    KYREL_MATERIAL_NOT_ADDITIVE = 1, /* the blending is not KYREL_BLEND_ADD */
+    KYREL_MATERIAL_DEPTH_WRITE = 2,  /* writes depth; only while the z-buffer is enabled */
+    KYREL_MATERIAL_BLENDED = 4,      /* blended (normal or add); only while the z-buffer is enabled */
+};
+
+/** Bits of KYREL_MATERIAL::vertex_flags. */
+enum {
+    KYREL_MATERIAL_VERTEX_COLOUR = 1, /* its vertices have colours */
+};
+
+/** One material of the list the host draws by (Kyrel_GetMaterial). */
+typedef struct KYREL_MATERIAL {
+    int blending;                       /* a KYREL_BLEND_* */
+    int stage_count;                    /* entries of `stages` */
+    const KYREL_MATERIAL_STAGE* stages; /* owned by the library, valid while the library is loaded */
+    int flags;                          /* KYREL_MATERIAL_* */
+    int vertex_flags;                   /* KYREL_MATERIAL_VERTEX_* */
+    int texture_count;                  /* texture-coordinate sets of its vertices */
+} KYREL_MATERIAL;
+
+/** Kinds of change the host is asked to make: KYREL_CHANGE_ATLAS::type. */
+enum {
+    KYREL_CHANGE_CREATE_PAGE = 0,     /* make a texture page of width x height */
+    KYREL_CHANGE_DELETE_PAGE = 1,     /* drop page `index`; the pages above it move down by one */
+    KYREL_CHANGE_LOAD_FRAME = 2,      /* load the picture `data` into the rectangle of page `index` */
+    KYREL_CHANGE_CLEAR_RECTANGLE = 3, /* clear the rectangle of page `index` */
+    KYREL_CHANGE_SHADER_PROGRAM = 4,  /* a shader program was registered; only type and index are set */
+};
+
+/** One change of the host's textures. Fields a kind does not use are 0. Names and bytes are owned by the
+ *  library and stay valid until the queue has been read to its end. */
+typedef struct KYREL_CHANGE_ATLAS {
+    int type;    /* KYREL_CHANGE_* */
+    int index;   /* the page (a shader change: the program's index) */
+    int emitter; /* the emitter whose frames caused the change; 0 for the deletes of a build */
+    int x;       /* a load or a clear: the rectangle on the page, in pixels */
+    int y;
+    int width; /* a create: the page's size */
+    int height;
+    const char* file_name; /* a load: the picture's name; the create of a static page: the atlas picture's */
+    const char* path;      /* the same picture's path */
+    uint32_t data_length;  /* a load: the bytes of the picture file */
+    const unsigned char* data;
+    uint32_t static_id; /* creates and deletes of a static page: the effect file's ID; the delete of another
+                           page: all ones */
+} KYREL_CHANGE_ATLAS;
+
+KYREL_STATIC_ASSERT(sizeof(KYREL_VERTEX_FORMAT) == 8, vertex_format_is_8_bytes);
+KYREL_STATIC_ASSERT(sizeof(KYREL_RENDERING_START) == 28, rendering_start_is_28_bytes);
+KYREL_STATIC_ASSERT(sizeof(KYREL_ARRAY_INFO) == 24, array_info_is_24_bytes);
+KYREL_STATIC_ASSERT(sizeof(KYREL_PORTION) == 12, portion_is_12_bytes);
+KYREL_STATIC_ASSERT(sizeof(KYREL_RENDER_STATE) == 12, render_state_is_12_bytes);
+KYREL_STATIC_ASSERT(sizeof(KYREL_MATERIAL_STAGE) == 32, material_stage_is_32_bytes);
+#if UINTPTR_MAX == UINT64_MAX
+KYREL_STATIC_ASSERT(sizeof(KYREL_MATERIAL) == 32, material_is_32_bytes);
+KYREL_STATIC_ASSERT(sizeof(KYREL_CHANGE_ATLAS) == 72, change_atlas_is_72_bytes);
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -966,6 +1144,96 @@ KYREL_API void Kyrel_ParticleSetProperties(uint32_t particle, int count, const i
 KYREL_API float Kyrel_ParticleGetProperty(uint32_t particle, int property);
 /** Reads `count` properties into `out`, in order. */
 KYREL_API void Kyrel_ParticleGetProperties(uint32_t particle, int count, const int* properties, float* out);
+
+/* ---------------------------------------------------------------------------------------------------------
+ * Drawing. The host prepares one emitter at a time and draws it with its own graphics layer:
+ *
+ *   void* context = Kyrel_PrepareRenderArrays(emitter, &start, arrays, colour_order, wide_indices);
+ *   for each array i below start.arrays: Kyrel_GetRenderArrayData(context, i, &info), allocate
+ *       info.end elements of info.element_size bytes, Kyrel_SetRenderArrayData(context, i, memory, 0, 0);
+ *   Kyrel_FillRenderArrays(context);
+ *   while (Kyrel_GetVertices(context, &portion) == KYREL_RESULT_SUCCESS) {
+ *       while (Kyrel_GetNextRenderState(context, &state) == KYREL_RESULT_SUCCESS) apply the change;
+ *       draw portion.count indices from portion.first;
+ *   }
+ *
+ * The render context is the library's own and opaque; it is the same pointer for every emitter. It stays
+ * usable until the next preparation, and until its emitter is unloaded, stopped, restored from a saved state
+ * or has its atlases rebuilt, or Kyrel_DestroyAll runs: after that, and for a null or any other pointer,
+ * every call that takes it answers KYREL_RESULT_ERROR and writes nothing. So do the calls after a
+ * preparation that gathered nothing. Locking a particle type ends the portions of a preparation.
+ */
+
+/** Gathers the emitter's particles and lays out the arrays for them. `arrays` is the most arrays the host
+ *  takes (with fewer than the layout needs, every attribute is interleaved into one vertex array, plus the
+ *  index array); `colour_order` is a KYREL_COLOUR_*; `wide_indices` asks for 4-byte indices instead of 2.
+ *  @return the render context, also for an emitter with nothing to draw (whose record then counts 0);
+ *  null for a bad handle or a null record. */
+KYREL_API void* Kyrel_PrepareRenderArrays(int emitter, KYREL_RENDERING_START* out, int arrays, int colour_order,
+                                          bool wide_indices);
+
+/** Describes array `index` of the preparation.
+ *  @return KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR for an index out of range and a null record. */
+KYREL_API int Kyrel_GetRenderArrayData(void* context, int index, KYREL_ARRAY_INFO* out);
+
+/** Gives array `index` the host's memory: element 0 lies at `buffer` + `offset`, and elements are `stride`
+ *  bytes apart (0: the element size). The library never frees it; it must stay valid until the fill is done.
+ *  An interleaved vertex array (index 0) also sets the attribute arrays inside it.
+ *  @return KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR for an index out of range and an index stride that is
+ *  neither 0 nor the index size. */
+KYREL_API int Kyrel_SetRenderArrayData(void* context, int index, void* buffer, int offset, int stride);
+
+/** Writes every array, sorts the particles and writes the indices in drawing order.
+ *  @return KYREL_RESULT_SUCCESS; KYREL_RESULT_ERROR, writing nothing, when an array has no memory, for a
+ *  colour order outside 0 to 3, and with 2-byte indices for more than 65536 vertices. */
+KYREL_API int Kyrel_FillRenderArrays(void* context);
+
+/** Hands out the next portion of the filled arrays.
+ *  @return KYREL_RESULT_SUCCESS; KYREL_RESULT_ERROR when no portion is left (the record then counts 0) or the
+ *  arrays were not filled. */
+KYREL_API int Kyrel_GetVertices(void* context, KYREL_PORTION* out);
+
+/** Hands out the next render-state change to apply before drawing the portion handed out last; the first
+ *  portion's changes set every state the host filters in.
+ *  @return KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR when the portion has no change left. */
+KYREL_API int Kyrel_GetNextRenderState(void* context, KYREL_RENDER_STATE* out);
+
+/** Chooses the kinds of change reported: `kinds` holds KYREL_STATE_KIND_COUNT bools indexed by KYREL_STATE_*,
+ *  or is null for all of them. Turning any kind off makes the host draw by material: the library then keeps
+ *  the list Kyrel_GetMaterial reads and names each portion's material. `optimise` leaves out a texture change
+ *  to the page a stage has bound already. Only emitters whose drawing is built afterwards follow the change:
+ *  set it before loading. Kept through Kyrel_DestroyAll; at load all kinds are reported, optimised. */
+KYREL_API void Kyrel_SetRenderStateFilter(const bool* kinds, bool optimise);
+
+/** Tells the library whether the host draws with a z-buffer (on at load; kept through Kyrel_DestroyAll). */
+KYREL_API void Kyrel_EnableZBuffer(bool on);
+KYREL_API bool Kyrel_IsZBufferEnabled(void);
+
+/** @return the number of materials the host draws by; the list only grows, and survives Kyrel_DestroyAll. */
+KYREL_API int Kyrel_GetMaterialCount(void);
+/** Fills `out` with material `index`.
+ *  @return KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR for an index out of range and a null record. */
+KYREL_API int Kyrel_GetMaterial(int index, KYREL_MATERIAL* out);
+
+/** Hands out the next change of the host's textures: shader programs first, then the atlas changes in the
+ *  order they were made.
+ *  @return KYREL_RESULT_SUCCESS; KYREL_RESULT_ERROR at the end of the queue, which then frees the names and
+ *  bytes of the changes handed out. */
+KYREL_API int Kyrel_GetNextAtlasChange(KYREL_CHANGE_ATLAS* out);
+
+/** Packs the texture frames of every loaded emitter into pages of width x height pixels, `gap` pixels apart;
+ *  frames that do not fit are shrunk by `scale_step` at a time.
+ *  @return the share of the pages' area the frames fill; 0.0 when nothing was built, and for a negative
+ *  size or gap. */
+KYREL_API float Kyrel_CreateAtlases(int width, int height, int gap, float scale_step);
+/** Adds the frames of the `count` emitters in `emitters` to the pages, as Kyrel_CreateAtlases does.
+ *  @return the share filled, or 0.0 when nothing was added. */
+KYREL_API float Kyrel_CreateAtlasesForEmitters(int width, int height, int count, const int* emitters, int gap,
+                                               float scale_step);
+/** Sets the scale the frames start from in a build (1.0 at load; a value that is not a finite number above 0
+ *  counts as 1.0). */
+KYREL_API void Kyrel_SetStartingScaleForAtlas(float scale);
+KYREL_API float Kyrel_GetStartingScaleForAtlas(void);
 
 #ifdef __cplusplus
 } /* extern "C" */

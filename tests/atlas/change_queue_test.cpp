@@ -11,7 +11,7 @@ namespace Quenvaro {
 namespace {
 
 KYREL_CHANGE_ATLAS Change(int type, int index) {
-    KYREL_CHANGE_ATLAS change;
+    KYREL_CHANGE_ATLAS change{};
     change.type = type;
     change.index = index;
     return change;
@@ -63,7 +63,7 @@ TEST(ChangeQueue, ChangesTheHostHasReadStayAsTheyWere) {
     for (auto [type, index] : std::vector<std::pair<int, int>>{{C, 0}, {L, 0}, {C, 1}, {L, 1}, {L, 2}}) {
         list.AddChange(Change(type, index));
     }
-    KYREL_CHANGE_ATLAS out;
+    KYREL_CHANGE_ATLAS out{};
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(list.GetNextAtlasChange(&out), -1);
     }
@@ -83,7 +83,7 @@ TEST(ChangeQueue, ChangesTheHostHasReadStayAsTheyWere) {
 
 TEST(ChangeQueue, DrainingPastTheEndEmptiesTheQueue) {
     CTextureList list;
-    KYREL_CHANGE_ATLAS out;
+    KYREL_CHANGE_ATLAS out{};
     EXPECT_EQ(list.GetNextAtlasChange(&out), -2);
     list.AddChange(Change(C, 0));
     list.AddChange(Change(L, 0));
@@ -124,7 +124,7 @@ TEST(ChangeQueue, AQueuedLoadKeepsItsNamesAndBytes) {
     }
     CTextureList backup = list;
     list.AddChange(Change(D, 0));
-    KYREL_CHANGE_ATLAS out;
+    KYREL_CHANGE_ATLAS out{};
     ASSERT_EQ(list.GetNextAtlasChange(&out), -1);
     EXPECT_EQ(out.type, D);
     ASSERT_EQ(list.GetNextAtlasChange(&out), -1);

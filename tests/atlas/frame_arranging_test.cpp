@@ -45,7 +45,7 @@ struct Atlas {
     }
     std::vector<KYREL_CHANGE_ATLAS> Drain() {
         std::vector<KYREL_CHANGE_ATLAS> out;
-        KYREL_CHANGE_ATLAS change;
+        KYREL_CHANGE_ATLAS change{};
         while (list.GetNextAtlasChange(&change) == -1) {
             out.push_back(change);
         }
@@ -205,7 +205,7 @@ TEST(FrameArranging, EveryBuildStartsFromTheSourceAndTheUntouchedTrimming) {
         EXPECT_EQ(t.copy_width, 20);
         EXPECT_EQ(t.copy_offset_y, 4);
         // The host loads the trimmed picture where it lies inside the scaled source.
-        KYREL_CHANGE_ATLAS load;
+        KYREL_CHANGE_ATLAS load{};
         ASSERT_EQ(list.GetNextAtlasChange(&load), -1);
         ASSERT_EQ(list.GetNextAtlasChange(&load), -1);
         EXPECT_EQ((std::vector<int>{load.x, load.y, load.width, load.height}), (std::vector<int>{4, 2, 10, 5}));

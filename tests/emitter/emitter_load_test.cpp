@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "atlas/texture_list.h"
 #include "effect/effect_file.h"
 #include "effect/emitter_template.h"
 #include "effect/particle_type.h"
@@ -239,25 +240,92 @@ TEST(EmitterLoad, ItemsBecomeLeavesOfTheirKind) {
     }
 }
 
-TEST(EmitterLoad, FramesOfAStaticAtlasFileTakeThePageTheirNameNumbers) {
+/// A file built for static atlases: its fountain's frames name the atlas pictures they lie on, and a second
+/// type shows the second of them.
+EffectBuilder StaticAtlasEffect() {
     EffectBuilder builder;
+    builder.FileId(77);
     builder.AddAtlas("page.png", 256, 256);
-    builder.Textures()[0].pictures = {
+    testing::PictureListRecord& list = builder.Textures()[0];
+    list.pictures = {
         testing::FilerRecord::Picture("page1.png", testing::DotPng(4), 4, 4),
         testing::FilerRecord::Picture("page3.png", testing::DotPng(4), 4, 4),
         testing::FilerRecord::Picture("page.png", testing::DotPng(4), 4, 4),
     };
-    OpenEffect effect(builder);
+    list.width = 256;
+    list.height = 128;
+    testing::PictureListRecord second;
+    second.id = 1;
+    second.state = list.state;
+    second.width = 256;
+    second.height = 128;
+    second.pictures = {testing::FilerRecord::Picture("page3.png", testing::DotPng(4), 4, 4)};
+    builder.Textures().push_back(second);
+    builder.Materials().push_back(
+        testing::MaterialRecord::WithLayer(1, "second", testing::PictureListRecord::Referring(1)));
+    builder.Template(0).AddParticleType("second").SharedMaterial(1);
+    return builder;
+}
+
+std::vector<int> AtlasIndices(CKyrelEmitter& emitter, int type) {
+    CMaterialLink& link = emitter.GetParticleSystem()->GetParticles(type)->material;
+    std::vector<int> indices;
+    for (int f = 0; link.GetGroupCount() > 0 && f < link.GetFrameCount(0); ++f) {
+        indices.push_back(link.GetTexturePtr(0)[f].atlas_index);
+    }
+    return indices;
+}
+
+TEST(EmitterLoad, FramesOfAStaticAtlasFileTakeThePagesRegisteredForTheirPictures) {
+    CTextureList& atlas = GetTextureList();
+    atlas.Clear();
+    ASSERT_TRUE(atlas.queue_mode);  // from the start: no host has built an atlas yet
+    OpenEffect effect(StaticAtlasEffect());
     auto [emitter, result] = effect.Load("fountain");
     ASSERT_EQ(result, -1);
     EXPECT_TRUE(emitter->static_atlas);
-    CMaterialLink& link = emitter->GetParticleSystem()->GetParticles(0)->material;
-    ASSERT_GT(link.GetGroupCount(), 0);
-    ASSERT_EQ(link.GetFrameCount(0), 3);
-    const KYREL_TEXTURE* frames = link.GetTexturePtr(0);
-    EXPECT_EQ(frames[0].atlas_index, 0);
-    EXPECT_EQ(frames[1].atlas_index, 2);
-    EXPECT_EQ(frames[2].atlas_index, 0);
+    // One page per picture, in the order the frames first name them; the second type's picture is known.
+    EXPECT_EQ(AtlasIndices(*emitter, 0), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(AtlasIndices(*emitter, 1), (std::vector<int>{1}));
+    ASSERT_EQ(atlas.GetPageCount(), 3);
+    const char* names[] = {"page1.png", "page3.png", "page.png"};
+    for (int page = 0; page < 3; ++page) {
+        const CTexture& registered = *atlas.GetPage(page);
+        EXPECT_EQ(registered.type, CTexture::kStaticPage);
+        EXPECT_EQ(registered.static_id, 77u);
+        EXPECT_STREQ(registered.name.c_str(), names[page]);
+        const KYREL_CHANGE_ATLAS& create = *atlas.GetChange(page);
+        EXPECT_EQ(create.type, KYREL_CHANGE_CREATE_PAGE);
+        EXPECT_EQ(create.index, page);
+        EXPECT_EQ(create.static_id, 77u);
+        EXPECT_STREQ(create.file_name, names[page]);
+        EXPECT_EQ(create.width, 256);
+        EXPECT_EQ(create.height, 128);
+    }
+    EXPECT_EQ(atlas.GetChangeCount(), 3);
+
+    // Another emitter of the file finds the pages there.
+    auto [again, again_result] = effect.Load("fountain");
+    ASSERT_EQ(again_result, -1);
+    EXPECT_EQ(AtlasIndices(*again, 0), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(atlas.GetPageCount(), 3);
+    EXPECT_EQ(atlas.GetChangeCount(), 3);
+    atlas.Clear();
+}
+
+TEST(EmitterLoad, OutsideQueueModeTheFrameNamesNumberThePages) {
+    CTextureList& atlas = GetTextureList();
+    atlas.Clear();
+    atlas.queue_mode = false;
+    OpenEffect effect(StaticAtlasEffect());
+    auto [emitter, result] = effect.Load("fountain");
+    atlas.queue_mode = true;
+    ASSERT_EQ(result, -1);
+    // The number after the atlas's own name, counted from 1; none is page 0.
+    EXPECT_EQ(AtlasIndices(*emitter, 0), (std::vector<int>{0, 2, 0}));
+    EXPECT_EQ(AtlasIndices(*emitter, 1), (std::vector<int>{2}));
+    EXPECT_EQ(atlas.GetPageCount(), 0);
+    EXPECT_EQ(atlas.GetChangeCount(), 0);
 }
 
 TEST(EmitterLoad, AnEntryWithoutATimelineLengthIsMeasuredAtTheSpeedOfOne) {

@@ -192,6 +192,13 @@ TEST(RenderPasses, PassesReadingTheBackBufferArePostEffects) {
     ASSERT_EQ(m.timeline().GetPartCount(true), 1);
     EXPECT_EQ(m.timeline().GetPart(2, true)->passes, (std::vector<int>{1}));
     EXPECT_EQ(m.timeline().GetPart(0, false)->passes, (std::vector<int>{0, 2}));
+
+    // Without the shaders at hand (a file still being opened) nothing is known to read the back buffer.
+    m.timeline().CreatePasses(nullptr);
+    for (int i = 0; i < m.timeline().GetPassCount(); ++i) {
+        EXPECT_FALSE(m.timeline().GetPass(i)->post_effect) << i;
+    }
+    EXPECT_EQ(m.timeline().GetPartCount(true), 0);
 }
 
 TEST(RenderPasses, GroupHeadsReadTheCurrentColourForUnsetArguments) {

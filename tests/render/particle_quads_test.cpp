@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <array>
 #include <cmath>
 
@@ -449,13 +451,13 @@ TEST(QuadFacing, AZeroDirectionCountsAsUp) {
         zero.q.direction = {};
         Fixture up;
         up.q.direction = {0.0f, 1.0f, 0.0f};
-        // Parallel vectors draw their nudge from the generator: both start from the same state.
+        // Up is parallel to the bound axis of some of them; drawing still never touches the effect's generator.
         SetRndIndex(12345u);
         PARTICLE_RECT from_zero{};
         build(&from_zero, &zero.q);
-        SetRndIndex(12345u);
         PARTICLE_RECT from_up{};
         build(&from_up, &up.q);
+        EXPECT_EQ(GetRndIndex(), 12345u);
         EXPECT_TRUE(Finite(from_zero));
         ExpectCorners(from_zero, CornersOf(from_up), 0.0f);
     }
@@ -476,7 +478,10 @@ TEST(QuadFacing, ADirectionAlongTheBoundAxisStillHasAWidth) {
         f.q.a = {-1.0f, 1.0f, 1.0f, -1.0f};
         f.q.b = {1.0f, 1.0f, -1.0f, -1.0f};
         PARTICLE_RECT rect{};
+        SetRndIndex(4242u);
         c.build(&rect, &f.q);
+        // The nudge that finds a width is fixed: drawing never changes the effect's random sequence.
+        EXPECT_EQ(GetRndIndex(), 4242u);
         ASSERT_TRUE(Finite(rect));
         // Corner 1 minus corner 0 is twice the side vector: of unit length, across the direction.
         const CPointVector3 side = (Load3(rect.corners[1]) - Load3(rect.corners[0])) * 0.5f;
@@ -639,6 +644,105 @@ TEST(QuadRun, ARunAgreesBitForBitWithOneQuadAtATime) {
                 EXPECT_EQ(centres[i], q.anchor) << i;
             }
         }
+    }
+}
+
+TEST(QuadRun, ASceneRunAgreesBitForBitWithOneQuadAtATime) {
+    KYREL_TEXTURE trimmed = Frame(32, 32);
+    trimmed.source_offset_x = 4;
+    trimmed.trimmed_width = 20;
+    trimmed.trimmed_height = 12;
+    // Six particles, two pairs sharing a turn so that the set's caches are both kept and rebuilt.
+    std::array<KYREL_PARTICLE, 6> particles{};
+    std::array<KYREL_QUATERNION, 6> rotations{};
+    std::array<CPointVector3, 6> shifts{};
+    std::array<CPointVector3, 6> emitters{};
+    std::array<CPointVector3, 6> directions{};
+    for (size_t i = 0; i < particles.size(); ++i) {
+        const float f = static_cast<float>(i);
+        particles[i] = Particle(3.0f + f, 1.5f, 10.0f * f);
+        particles[i].x = f;
+        particles[i].y = 1.0f - f;
+        particles[i].z = 0.25f * f;
+        const float w = 0.9f - 0.1f * static_cast<float>(i / 2);
+        rotations[i] = {0.1f, 0.2f * static_cast<float>(i / 2), 0.3f, w};
+        shifts[i] = {0.5f * f, -f, 2.0f};
+        emitters[i] = {1.0f + f, 2.0f, -3.0f * f};
+        directions[i] = {f, 1.0f, 0.5f};
+    }
+    for (const bool untrimmed : {true, false}) {
+        const KYREL_TEXTURE* frame = untrimmed ? nullptr : &trimmed;
+        const std::array<const KYREL_TEXTURE*, 6> frames{frame, frame, frame, frame, frame, frame};
+        for (int scene = 0; scene < kSceneOrientationCount; ++scene) {
+            SCOPED_TRACE(scene);
+            Fixture run_set;
+            run_set.scratch.scene_index = scene;
+            std::array<PARTICLE_RECT, 6> from_run{};
+            std::array<CPointVector3, 6> centres{};
+            QUAD_RUN run;
+            run.particles = particles;
+            run.frames = frames.data();
+            run.directions = directions.data();
+            run.axis = KYREL_AXIS_pYnXpZ;
+            run.centres = centres.data();
+            run.rotations = rotations.data();
+            run.anchor_shifts = shifts.data();
+            run.emitter_positions = emitters.data();
+            BuildQuadRun(run, untrimmed, &run_set.q, from_run.data());
+
+            Fixture one_set;
+            one_set.scratch.scene_index = scene;
+            for (size_t i = 0; i < particles.size(); ++i) {
+                QUAD_CONTEXT q = one_set.q;
+                q.direction = directions[i];
+                q.particle_rotation = rotations[i];
+                LayOutQuad(particles[i], frame, false, &q);
+                q.anchor += shifts[i];
+                q.emitter_position = emitters[i];
+                PARTICLE_RECT rect{};
+                FinishQuad(false, KYREL_AXIS_pYnXpZ, particles[i].colour, &q, &rect);
+                EXPECT_TRUE(Finite(rect)) << i;
+                ExpectCorners(from_run[i], CornersOf(rect), 0.0f);
+                EXPECT_EQ(centres[i], q.anchor) << i;
+            }
+        }
+    }
+}
+
+TEST(QuadRun, OnlyTheFacingsAlongTheDirectionNeedTheDirections) {
+    std::array<KYREL_PARTICLE, 3> particles{};
+    std::array<CPointVector3, 3> directions{};
+    for (size_t i = 0; i < particles.size(); ++i) {
+        const float f = static_cast<float>(i);
+        particles[i] = Particle(2.0f + f, 1.0f, 15.0f * f);
+        directions[i] = {1.0f + f, -2.0f, 0.5f * f};
+    }
+    // Scene index -1 with every plain facing, then every scene facing.
+    for (int n = 0; n < kOrientationCount + kSceneOrientationCount; ++n) {
+        SCOPED_TRACE(n);
+        const int index = n < kOrientationCount ? n : 0;
+        const int scene = n < kOrientationCount ? kNoSceneOrientation : n - kOrientationCount;
+        auto build = [&](const CPointVector3* given) {
+            Fixture f;
+            f.scratch.orientation_index = index;
+            f.scratch.scene_index = scene;
+            QUAD_RUN run;
+            run.particles = particles;
+            run.directions = given;
+            std::array<PARTICLE_RECT, 3> out{};
+            BuildQuadRun(run, true, &f.q, out.data());
+            return out;
+        };
+        const auto with = build(directions.data());
+        const auto without = build(nullptr);
+        Fixture probe;
+        probe.scratch.orientation_index = index;
+        probe.scratch.scene_index = scene;
+        bool same = true;
+        for (size_t i = 0; i < with.size(); ++i) {
+            same = same && std::memcmp(with[i].corners, without[i].corners, sizeof(with[i].corners)) == 0;
+        }
+        EXPECT_EQ(FacingReadsDirection(probe.scratch), !same);
     }
 }
 

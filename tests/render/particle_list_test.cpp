@@ -1,0 +1,321 @@
+// Gathering a live emitter's particles into sort records.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "effect/emitter_template.h"
+#include "effect/particle_type.h"
+#include "emitter/live_emitter.h"
+#include "foundation/random.h"
+#include "particles/particle_set.h"
+#include "particles/work_context.h"
+#include "render/particle_quads.h"
+#include "render/particle_sorter.h"
+#include "render/render_program.h"
+
+namespace Quenvaro {
+namespace {
+
+using testing::EffectBuilder;
+using testing::LiveEmitter;
+
+// What an independent walk of one particle type sees: each particle's slot, position and quad.
+struct Walked {
+    int slot;
+    KYREL_PARTICLE particle;
+    PARTICLE_RECT quad;
+    CPointVector3 centre;
+    uint32_t life;
+    uint32_t life_left;
+};
+
+// The library makes its render programs through the hooks it installs at start.
+class ParticleList : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InstallRenderPrograms(); }
+};
+
+std::vector<Walked> WalkType(CKyrelEmitter& leaf, int type, const KYREL_TEXTURE* frame) {
+    std::vector<Walked> out;
+    GetContext().SetEmitter(&leaf);
+    EXPECT_EQ(leaf.BeginRender(type, nullptr), CKyrelEmitter::kDone);
+    RENDER_LOCKER& locker = leaf.render_locker;
+    while (const auto* p = reinterpret_cast<const KYREL_PARTICLE*>(locker.dimension->GetNextParticle())) {
+        Walked w{};
+        w.slot = locker.particle_index;
+        w.particle = {p->x, p->y, p->z, p->size, p->size_factor, p->angle, p->colour};
+        GetParticleVertexes(&w.particle, frame, &w.quad, &w.centre);
+        w.life = locker.particle->TotalLife();
+        w.life_left = locker.particle->life_left;
+        out.push_back(w);
+    }
+    leaf.EndRender(type);
+    return out;
+}
+
+TEST_F(ParticleList, AFountainGivesOneQuadRecordPerLiveParticle) {
+    EffectBuilder builder;
+    LiveEmitter live(builder);
+    ASSERT_TRUE(live.Loaded());
+    live.Run(600.0, 33.0);
+    CKyrelEmitter& emitter = live.emitter;
+    ASSERT_GT(live.LiveCount(0), 3);
+
+    CParticleSorter& sorter = GetSorter();
+    EXPECT_EQ(sorter.CreateParticleList(&emitter, false), 0);
+    const std::vector<Walked> walked =
+        WalkType(emitter, 0, emitter.GetParticleSystem()->GetParticles(0)->GetTexturePtr(0));
+
+    ASSERT_EQ(sorter.quad_count, static_cast<int>(walked.size()));
+    EXPECT_EQ(sorter.particle_count, sorter.quad_count);
+    EXPECT_EQ(sorter.emitter, &emitter);
+    EXPECT_EQ(sorter.emitter_handle, emitter.handle);
+    EXPECT_NE(sorter.program, nullptr);
+    EXPECT_EQ(sorter.portion_position, -1);
+    EXPECT_FALSE(sorter.laid_out);
+    ASSERT_EQ(sorter.group_count, 1);
+    const RENDER_LOCKER& group = sorter.groups[0];
+    EXPECT_EQ(group.record_count, sorter.quad_count);
+    EXPECT_EQ(group.first_record, 0);
+    EXPECT_EQ(group.emitter, &emitter);
+    EXPECT_EQ(group.type_index, 0);
+    EXPECT_NE(group.render_part, nullptr);
+    EXPECT_FALSE(group.mesh_group);
+    // The group keeps no pointer into the particle set's arrays.
+    EXPECT_EQ(group.particle, nullptr);
+    EXPECT_EQ(group.interpolation, nullptr);
+    EXPECT_GE(static_cast<int>(sorter.sorted.size()), sorter.quad_count);
+
+    for (int i = 0; i < sorter.quad_count; ++i) {
+        SCOPED_TRACE(i);
+        const KYREL_PARTICLE_SORT_2D& record = sorter.quads[static_cast<size_t>(i)];
+        const Walked& w = walked[static_cast<size_t>(i)];
+        EXPECT_FALSE(record.Is3d());
+        EXPECT_EQ(record.GetIndexPerParticle(), 6);
+        EXPECT_EQ(record.particle_index, w.slot);
+        EXPECT_EQ(record.index_in_group, i);
+        // A flat quad without a pivot is centred on its particle.
+        EXPECT_EQ(record.centre, CPointVector3(w.particle.x, w.particle.y, w.particle.z));
+        EXPECT_EQ(record.colour, w.particle.colour);
+        EXPECT_EQ(std::memcmp(record.corners, w.quad.corners, sizeof(w.quad.corners)), 0);
+    }
+
+    // Quads placed in a 3-D scene, from the same start of the set's caches, agree with one quad at a time.
+    DIMENSION_RENDER_TEMP& scratch = live.Set(0)->render_temp;
+    const DIMENSION_RENDER_TEMP start = scratch;
+    for (int scene = 0; scene < kSceneOrientationCount; ++scene) {
+        SCOPED_TRACE(scene);
+        scratch = start;
+        scratch.scene_index = scene;
+        sorter.CreateParticleList(&emitter, false);
+        ASSERT_EQ(scratch.scene_index, scene);
+        scratch = start;
+        scratch.scene_index = scene;
+        const std::vector<Walked> one_by_one =
+            WalkType(emitter, 0, emitter.GetParticleSystem()->GetParticles(0)->GetTexturePtr(0));
+        ASSERT_EQ(sorter.quad_count, static_cast<int>(one_by_one.size()));
+        for (int i = 0; i < sorter.quad_count; ++i) {
+            const KYREL_PARTICLE_SORT_2D& record = sorter.quads[static_cast<size_t>(i)];
+            ASSERT_EQ(
+                std::memcmp(record.corners, one_by_one[static_cast<size_t>(i)].quad.corners, sizeof(record.corners)), 0)
+                << i;
+            EXPECT_EQ(record.centre, one_by_one[static_cast<size_t>(i)].centre) << i;
+        }
+    }
+    scratch = start;
+
+    // An emitter whose only type is hidden from this program gathers nothing.
+    emitter.GetParticleSystem()->GetParticles(0)->SetVisibledParticles(false, false);
+    sorter.CreateParticleList(&emitter, false);
+    EXPECT_EQ(sorter.quad_count, 0);
+    EXPECT_EQ(sorter.particle_count, 0);
+    EXPECT_EQ(sorter.group_count, 0);
+}
+
+TEST_F(ParticleList, EachParticleShowsTheFrameOfItsAge) {
+    // Four frames of growing height: a quad's height over its width tells its frame.
+    EffectBuilder builder;
+    testing::PictureListRecord& list = builder.Textures()[0];
+    list.pictures.clear();
+    for (int k = 0; k < 4; ++k) {
+        list.pictures.push_back(testing::FilerRecord::Picture("frame" + std::to_string(k) + ".png",
+                                                              {static_cast<uint8_t>(k), 1, 2, 3}, 16, 16 * (k + 1)));
+    }
+    constexpr float kRate = 6.0f;
+    builder.Materials()[0].layers[0].data.frame_rate_min = kRate;
+    builder.Materials()[0].layers[0].data.frame_rate_max = kRate;
+    LiveEmitter live(builder);
+    ASSERT_TRUE(live.Loaded());
+    ASSERT_EQ(live.emitter.GetParticleSystem()->GetParticles(0)->material.GetFrameCount(0), 4);
+    live.Run(900.0, 33.0);
+    CParticleSorter& sorter = GetSorter();
+    sorter.CreateParticleList(&live.emitter, false);
+    const std::vector<Walked> walked = WalkType(live.emitter, 0, nullptr);
+    ASSERT_EQ(sorter.quad_count, static_cast<int>(walked.size()));
+    std::vector<int> seen(4, 0);
+    for (int i = 0; i < sorter.quad_count; ++i) {
+        const Walked& w = walked[static_cast<size_t>(i)];
+        // Frame = whole part of age x rate / 1000, cycling over the four; particles too near a change are left out.
+        const double steps = static_cast<double>(w.life - w.life_left) * kRate * 0.001;
+        if (std::fabs(steps - std::round(steps)) < 0.01) {
+            continue;
+        }
+        const int frame = static_cast<int>(steps) % 4;
+        const KYREL_PARTICLE_SORT_2D& record = sorter.quads[static_cast<size_t>(i)];
+        auto edge = [&](int a, int b) {
+            return std::hypot(record.corners[b].x - record.corners[a].x, record.corners[b].y - record.corners[a].y,
+                              record.corners[b].z - record.corners[a].z);
+        };
+        const double ratio = edge(0, 3) / edge(0, 1) / w.particle.size_factor;
+        EXPECT_NEAR(ratio, frame + 1.0, 1e-3) << i;
+        ++seen[static_cast<size_t>(frame)];
+    }
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+}
+
+TEST_F(ParticleList, AFolderGathersItsLastLeafAndItsLastTypeFirst) {
+    EffectBuilder builder;
+    testing::FolderRecord& folder = builder.AddFolder("A");
+    for (const char* name : {"one", "two"}) {
+        testing::TemplateRecord& leaf = folder.AddTemplate(name, builder.NextId());
+        leaf.types.push_back(testing::ParticleTypeRecord::Spray(builder.NextId(), "second spray"));
+    }
+    LiveEmitter live(builder, "A");
+    ASSERT_TRUE(live.Loaded());
+    CKyrelEmitter& root = live.emitter;
+    ASSERT_EQ(root.GetEmitterCount(), 2);
+    live.Run(500.0, 33.0);
+
+    CParticleSorter& sorter = GetSorter();
+    sorter.CreateParticleList(&root, false);
+    ASSERT_EQ(sorter.group_count, 4);
+    const std::pair<int, int> expected[] = {{1, 1}, {1, 0}, {0, 1}, {0, 0}};
+    int first = 0;
+    for (int g = 0; g < 4; ++g) {
+        SCOPED_TRACE(g);
+        const RENDER_LOCKER& group = sorter.groups[static_cast<size_t>(g)];
+        CKyrelEmitter* leaf = root.GetEmitter(expected[g].first);
+        EXPECT_EQ(group.emitter, leaf);
+        EXPECT_EQ(group.type_index, expected[g].second);
+        EXPECT_EQ(group.first_record, first);
+        CDimension* set = leaf->GetDimensionSystem()->GetDimension(expected[g].second);
+        EXPECT_EQ(group.dimension, set);
+        EXPECT_EQ(group.record_count, set->alive.count);
+        first += group.record_count;
+    }
+    EXPECT_EQ(sorter.quad_count, first);
+
+    // An inactive leaf adds nothing.
+    root.GetEmitter(1)->active = false;
+    sorter.CreateParticleList(&root, false);
+    ASSERT_EQ(sorter.group_count, 2);
+    EXPECT_EQ(sorter.groups[0].emitter, root.GetEmitter(0));
+    root.GetEmitter(1)->active = true;
+}
+
+TEST_F(ParticleList, TheTypesOfAMixLevelAreMergedByTheirBirthNumbers) {
+    EffectBuilder builder;
+    builder.Template(0).AddParticleType("second spray");
+    LiveEmitter live(builder);
+    ASSERT_TRUE(live.Loaded());
+    CKyrelEmitter& emitter = live.emitter;
+    for (int mode : {kSortMix, kSortMixReversed}) {
+        SCOPED_TRACE(mode);
+        emitter.sorting_mode = mode;
+        emitter.CreateMixer();
+        ASSERT_EQ(emitter.mixer_levels.size(), 1u);
+        live.Run(700.0, 33.0);
+
+        CParticleSorter& sorter = GetSorter();
+        sorter.CreateParticleList(&emitter, false);
+        ASSERT_EQ(sorter.group_count, 2);
+        ASSERT_EQ(sorter.mix_emitters_in_use, 1);
+        KYREL_VERTEX_FORMAT format{};
+        ASSERT_GT(sorter.CalculateBuffers(&format, 0, 0, 8, 0, true), 0);
+        ASSERT_EQ(sorter.sorted_count, sorter.quad_count);
+        std::vector<uint32_t> numbers;
+        for (int i = 0; i < sorter.quad_count; ++i) {
+            numbers.push_back(sorter.quads[static_cast<size_t>(i)].mix_order);
+        }
+        sorter.PrepareSortLayers();
+        sorter.SortLayers();
+        // Each particle carries its set's number, and the level comes out in number order.
+        std::vector<uint32_t> merged;
+        for (int i = 0; i < sorter.sorted_count; ++i) {
+            merged.push_back(
+                static_cast<const KYREL_PARTICLE_SORT_2D*>(sorter.sorted[static_cast<size_t>(i)])->mix_order);
+        }
+        std::sort(numbers.begin(), numbers.end());
+        if (mode == kSortMixReversed) {
+            std::reverse(numbers.begin(), numbers.end());
+        }
+        EXPECT_EQ(merged, numbers);
+        EXPECT_NE(numbers.front(), numbers.back());
+    }
+}
+
+// Every particle's place, size and turn, bit for bit, and the generator's. The colour is left out: every walk
+// writes the colour it shows into the particle.
+std::vector<uint8_t> Snapshot(LiveEmitter& live) {
+    std::vector<uint8_t> bytes;
+    CDimension* set = live.Set(0);
+    for (int i = 0; i < set->used; ++i) {
+        const auto* p = reinterpret_cast<const uint8_t*>(&set->main[static_cast<size_t>(i)]);
+        bytes.insert(bytes.end(), p, p + offsetof(KYREL_PARTICLE, colour));
+    }
+    const unsigned int generator = GetRndIndex();
+    const auto* g = reinterpret_cast<const uint8_t*>(&generator);
+    bytes.insert(bytes.end(), g, g + sizeof(generator));
+    return bytes;
+}
+
+// Drawing must never change what the effect simulates next: quads laid along a direction parallel to their
+// bound axis once drew a nudge from the effect's generator.
+TEST_F(ParticleList, DrawingLeavesTheNextUpdateBitIdentical) {
+    constexpr int kDirectionY = 12;
+    int drawn = 0;
+    auto scenario = [&](bool draw) {
+        EffectBuilder builder;
+        builder.Template(0).Is3d();
+        SetRndIndex(4321u);
+        std::srand(11);
+        LiveEmitter live(builder);
+        EXPECT_TRUE(live.Loaded());
+        live.emitter.fixed_seed = true;
+        live.emitter.random_state = 77u;
+        for (int frame = 0; frame < 30; ++frame) {
+            live.emitter.UpdateInterpolation(33.0);
+            CDimension* set = live.Set(0);
+            // Every particle moving straight along y, laid out along its direction with y bound.
+            std::fill(set->orientation_direction.begin(), set->orientation_direction.end(),
+                      CPointVector3(0.0f, 1.0f, 0.0f));
+            if (draw) {
+                CParticleSorter& sorter = GetSorter();
+                const unsigned before = GetRndIndex();
+                sorter.CreateParticleList(&live.emitter, false);
+                set->render_temp.orientation_index = kDirectionY;
+                set->render_temp.scene_index = kNoSceneOrientation;
+                sorter.CreateParticleList(&live.emitter, false);
+                EXPECT_EQ(function_orientation[static_cast<size_t>(set->render_temp.orientation_index)],
+                          &OrientationDirectionY);
+                drawn += sorter.quad_count;
+                EXPECT_EQ(GetRndIndex(), before) << frame;
+            }
+        }
+        return Snapshot(live);
+    };
+    const std::vector<uint8_t> undrawn = scenario(false);
+    EXPECT_EQ(scenario(false), undrawn) << "the simulation repeats";
+    EXPECT_EQ(scenario(true), undrawn);
+    EXPECT_GT(drawn, 0);
+}
+
+}  // namespace
+}  // namespace Quenvaro
