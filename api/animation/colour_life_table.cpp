@@ -154,6 +154,18 @@ void CCompilatorArrayColor::Compilation() {
     Fold(1.0f);
 }
 
+CCompilatorArrayColor::PLAIN_READ CCompilatorArrayColor::GetPlainRead(const LifeTableSource* type) const {
+    PLAIN_READ read;
+    read.repeat = type == nullptr ? 1.0f : type->colour_repeat;
+    // Each packed colour is the pack of its three channel bytes, so one read stands for three.
+    if (!constant_ && !colours_.empty()) {
+        read.colours = colours_.data();
+        read.last = static_cast<int>(colours_.size()) - 1;
+    }
+    read.constant = Pack(constant_first_, constant_second_, constant_third_);
+    return read;
+}
+
 unsigned int CCompilatorArrayColor::GetYColor(float percent, unsigned int particleColour, const LifeTableSource* type,
                                               const UserTint& tint) const {
     unsigned int first = constant_first_;
@@ -161,10 +173,7 @@ unsigned int CCompilatorArrayColor::GetYColor(float percent, unsigned int partic
     unsigned int third = constant_third_;
     if (!constant_ && !colours_.empty()) {
         const float repeat = type == nullptr ? 1.0f : type->colour_repeat;
-        const float scaled = percent * repeat;
-        const float wrapped = scaled - 100.0f * static_cast<float>(TruncateToInt(scaled * 0.01));
-        const int last = static_cast<int>(colours_.size()) - 1;
-        const int index = std::clamp(TruncateToInt(last * wrapped * 0.01), 0, last);
+        const int index = EntryAt(percent, repeat, static_cast<int>(colours_.size()) - 1);
         first = first_[index];
         second = second_[index];
         third = third_[index];

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "animation/life_table.h"
+#include "foundation/numeric.h"
 
 namespace Quenvaro {
 
@@ -39,11 +40,45 @@ public:
     unsigned int GetYColor(float percent, unsigned int particleColour, const LifeTableSource* type,
                            const UserTint& tint) const;
 
+    /// What a colour read needs of the table and the particle type, taken once for many particles whose colour
+    /// blends with neither a colour of their own nor a tint.
+    struct PLAIN_READ {
+        /// The packed colours; null for a constant colour.
+        const uint32_t* colours = nullptr;
+        /// The index of the last entry.
+        int last = 0;
+        float repeat = 1.0f;
+        uint32_t constant = kOpaque;
+    };
+    PLAIN_READ GetPlainRead(const LifeTableSource* type) const;
+    /// `GetYColor(percent, 0, type, {})` of the table and type `read` was taken from.
+    static uint32_t ReadPlain(const PLAIN_READ& read, float percent) {
+        return read.colours != nullptr ? read.colours[EntryAt(percent, read.repeat, read.last)] : read.constant;
+    }
+
     unsigned int GetConstantColor() const { return constant_colour_; }
     /// The packed colours, N + 1 of them; empty for a constant colour.
     std::span<const uint32_t> GetColorTable() const { return colours_; }
 
 private:
+    /// The entry of life `percent`, repeated `repeat` times over the life, in a table whose last entry is
+    /// `last`: the scaled life wraps at 100 per cent and the entry is held to the table.
+    static int EntryAt(float percent, float repeat, int last) {
+        const float scaled = percent * repeat;
+        const double turns = scaled * 0.01;
+        // Inside the int range the conversion is the checked one's; outside it the checked one decides.
+        const int whole = turns > kIntLow && turns < kIntPast ? static_cast<int>(turns) : TruncateToInt(turns);
+        const float wrapped = scaled - 100.0f * static_cast<float>(whole);
+        const double place = last * wrapped * 0.01;
+        // Truncating and holding to 0..last in one go; NaN lands on entry 0 as its truncation to 0 would.
+        if (!(place > 0.0)) {
+            return 0;
+        }
+        return place < static_cast<double>(last) ? static_cast<int>(place) : last;
+    }
+    static constexpr double kIntLow = -2147483649.0;
+    static constexpr double kIntPast = 2147483648.0;
+
     unsigned char constant_first_ = 0;
     unsigned char constant_second_ = 0;
     unsigned char constant_third_ = 0;

@@ -2,6 +2,7 @@
 
 #include "atlas/texture_list.h"
 #include "bridge/atlas_emitter_view.h"
+#include "bridge/file_emitters.h"
 #include "emitter/kyrel_emitter.h"
 #include "render/render_program.h"
 
@@ -67,6 +68,7 @@ void CAPIData::Init() {
 void CAPIData::Clear() {
     // The atlas goes first: nothing of it may reach back into registries that are being torn down.
     DestroyTextureList();
+    ForgetOwedPictures();
     snapshots_.reset();
     emitters_.reset();
     files_.reset();

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "atlas/texture_list.h"
 #include "bridge/api_data.h"
+#include "bridge/file_emitters.h"
 #include "bridge/particle_lock.h"
 #include "emitter/kyrel_emitter.h"
 #include "foundation/result_codes.h"
@@ -143,9 +143,7 @@ int CBridgeEmitter::UnloadEmitter(int handle) {
         return kResultError;
     }
     // The atlas gives back the room of the emitter's frames while it can still look at them.
-    CTextureList& atlas = GetTextureList();
-    atlas.ClearAtlas();
-    atlas.DeleteEmitter(handle, false);
+    ReleaseAtlasFrames(handle);
     // Children first, the folder last, so the folder's handle is the next one given out.
     for (int child : emitter->child_handles) {
         if (GetEmitter(child) != nullptr) {
@@ -155,6 +153,12 @@ int CBridgeEmitter::UnloadEmitter(int handle) {
     ParticleLock& lock = GetParticleLock();
     if (lock.IsHeldOn(emitter)) {
         lock.Forget();
+    }
+    // The work context keeps the emitter drawn last; it must not point at one that is gone.
+    if (Context* context = GetApiData().GetContext();
+        context != nullptr && context->render_emitter != nullptr && context->render_emitter->GetRoot() == emitter) {
+        context->render_emitter = nullptr;
+        context->render_camera = nullptr;
     }
     std::unique_ptr<CKyrelEmitter> owned = std::move(owned_[static_cast<size_t>(handle)]);
     EmptySlot(handle);

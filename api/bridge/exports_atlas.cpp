@@ -5,6 +5,7 @@
 #include "atlas/texture_list.h"
 #include "bridge/api_data.h"
 #include "bridge/export_guard.h"
+#include "bridge/file_emitters.h"
 #include "foundation/result_codes.h"
 
 using namespace Quenvaro;
@@ -46,7 +47,11 @@ KYREL_API int Kyrel_GetNextAtlasChange(KYREL_CHANGE_ATLAS* out) {
 }
 
 KYREL_API float Kyrel_CreateAtlases(int width, int height, int gap, float scale_step) {
-    return Guarded(0.0f, [&] { return AtlasList().Create(width, height, gap, scale_step, false); });
+    return Guarded(0.0f, [&] {
+        const float fill = AtlasList().Create(width, height, gap, scale_step, false);
+        NoteLoadsWithoutPictures();
+        return fill;
+    });
 }
 
 KYREL_API float Kyrel_CreateAtlasesForEmitters(int width, int height, int count, const int* emitters, int gap,
@@ -55,7 +60,9 @@ KYREL_API float Kyrel_CreateAtlasesForEmitters(int width, int height, int count,
         if (count > 0 && emitters == nullptr) {
             return 0.0f;
         }
-        return AtlasList().CreateForEmitters(width, height, count, emitters, gap, scale_step, false);
+        const float fill = AtlasList().CreateForEmitters(width, height, count, emitters, gap, scale_step, false);
+        NoteLoadsWithoutPictures();
+        return fill;
     });
 }
 

@@ -3,6 +3,9 @@
 
 #include <kyrel/kyrel.h>
 
+#include <array>
+#include <cstddef>
+
 #include "bridge/api_data.h"
 #include "bridge/emitter_access.h"
 #include "bridge/export_guard.h"
@@ -112,7 +115,20 @@ KYREL_API int Kyrel_GetNextRenderState(void* context, KYREL_RENDER_STATE* out) {
 }
 
 KYREL_API void Kyrel_SetRenderStateFilter(const bool* kinds, bool optimise) {
-    Guarded([&] { SetChangesFilter(kinds, optimise); });
+    Guarded([&] {
+        if (kinds == nullptr) {
+            SetChangesFilter(nullptr, optimise);
+            return;
+        }
+        // The host's bools are read as bytes: any byte but 0 reports its kind, and a byte that is no valid
+        // bool is never loaded as one.
+        const auto* bytes = reinterpret_cast<const unsigned char*>(kinds);
+        std::array<bool, kChangeKindCount> reported{};
+        for (size_t kind = 0; kind < reported.size(); ++kind) {
+            reported[kind] = bytes[kind] != 0;
+        }
+        SetChangesFilter(reported.data(), optimise);
+    });
 }
 
 KYREL_API void Kyrel_EnableZBuffer(bool on) {

@@ -1,5 +1,6 @@
 #include "bridge/file_emitters.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -241,7 +242,164 @@ void AttachSharedMaterials(CKyrelFile& file) {
     }
 }
 
+/// An emitter whose frames the host holds without their pixels, or whose loads a close withdrew, until its file
+/// is open again. The pointer and file ID tell a note from one on an emitter that got its handle later.
+struct PicturesOwed {
+    int handle = 0;
+    const CKyrelEmitter* emitter = nullptr;
+    unsigned int file_id = 0;
+};
+
+std::vector<PicturesOwed>& OwedPictures() {
+    static std::vector<PicturesOwed> owed;
+    return owed;
+}
+
+/// Drops the notes on emitters that are gone (unloaded, or cleared with every registry).
+void ForgetGoneEmitters() {
+    CBridgeEmitter& emitters = *GetApiData().GetBridgeEmitter();
+    std::erase_if(OwedPictures(), [&](const PicturesOwed& note) {
+        const CKyrelEmitter* emitter = emitters.GetEmitter(note.handle);
+        return emitter != note.emitter || emitter == nullptr ||
+               static_cast<unsigned int>(emitter->id_addend) != note.file_id;
+    });
+}
+
+void NotePicturesOwed(int handle, const CKyrelEmitter& emitter) {
+    const auto file_id = static_cast<unsigned int>(emitter.id_addend);
+    for (const PicturesOwed& note : OwedPictures()) {
+        if (note.handle == handle && note.emitter == &emitter) {
+            return;
+        }
+    }
+    OwedPictures().push_back({handle, &emitter, file_id});
+}
+
+const ATLAS_EMITTER* AtlasRecordOf(const CTextureList& atlas, int handle) {
+    for (const std::unique_ptr<ATLAS_EMITTER>& record : atlas.emitters) {
+        if (record->emitter == handle) {
+            return record.get();
+        }
+    }
+    return nullptr;
+}
+
+bool HoldsRecord(const CTextureList& atlas, const ATLAS_EMITTER* record) {
+    return std::any_of(atlas.emitters.begin(), atlas.emitters.end(),
+                       [&](const std::unique_ptr<ATLAS_EMITTER>& held) { return held.get() == record; });
+}
+
+/// Queues once more the load of every frame of the record that owns its pixels, now with the bytes its frame
+/// record holds again, to the place it has.
+void QueueLoadsAgain(CTextureList& atlas, const ATLAS_EMITTER& record) {
+    for (const ATLAS_FRAME& frame : record.frames) {
+        if (!frame.placed || frame.duplicate || frame.page < 0 || frame.texture == nullptr ||
+            frame.texture->data == nullptr) {
+            continue;
+        }
+        ATLAS_FRAME trimmed = frame;
+        CKyrelRect packed;
+        trimmed.CorrectRect(&packed);
+        const KYREL_TEXTURE& texture = *frame.texture;
+        KYREL_CHANGE_ATLAS load{};
+        load.type = kChangeLoadFrame;
+        load.index = frame.page;
+        load.emitter = record.emitter;
+        load.x = trimmed.rectangle.left;
+        load.y = trimmed.rectangle.top;
+        load.width = trimmed.rectangle.right + 1 - trimmed.rectangle.left;
+        load.height = trimmed.rectangle.bottom + 1 - trimmed.rectangle.top;
+        load.file_name = texture.file_name;
+        load.path = texture.path;
+        load.data_length = texture.data_length;
+        load.data = texture.data;
+        atlas.AddChange(load, frame.texture);
+    }
+}
+
+/// The file is open again: the noted emitters of its ID get the pixels of their placed frames sent, and those
+/// whose frames a close withdrew are placed anew with the page size of the last build.
+void SendOwedPictures(CKyrelFile& file) {
+    ForgetGoneEmitters();
+    const unsigned int id = file.GetID();
+    std::vector<int> handles;
+    std::erase_if(OwedPictures(), [&](const PicturesOwed& note) {
+        if (note.file_id != id) {
+            return false;
+        }
+        handles.push_back(note.handle);
+        return true;
+    });
+    CTextureList& atlas = GetTextureList();
+    for (int handle : handles) {
+        if (const ATLAS_EMITTER* record = AtlasRecordOf(atlas, handle)) {
+            QueueLoadsAgain(atlas, *record);
+        } else if (atlas.page_width > 0 && atlas.page_height > 0) {
+            atlas.CreateForEmitters(atlas.page_width, atlas.page_height, 1, &handle, atlas.step, atlas.scale_step,
+                                    false);
+        }
+    }
+}
+
 }  // namespace
+
+void NoteLoadsWithoutPictures() {
+    ForgetGoneEmitters();
+    CTextureList& atlas = GetTextureList();
+    CBridgeEmitter& emitters = *GetApiData().GetBridgeEmitter();
+    for (int position = atlas.GetChangeReadPosition(); position < atlas.GetChangeCount(); ++position) {
+        const KYREL_CHANGE_ATLAS* change = atlas.GetChange(position);
+        if (change->type != kChangeLoadFrame || change->data != nullptr) {
+            continue;
+        }
+        const CKyrelEmitter* emitter = emitters.GetEmitter(change->emitter);
+        if (emitter != nullptr && emitter->parent == nullptr && emitter->file == nullptr) {
+            NotePicturesOwed(change->emitter, *emitter);
+        }
+    }
+}
+
+void ReleaseAtlasFrames(int handle) {
+    CTextureList& atlas = GetTextureList();
+    atlas.ClearAtlas();
+    const ATLAS_EMITTER* record = AtlasRecordOf(atlas, handle);
+    std::vector<PicturesOwed>& owed = OwedPictures();
+    const auto note =
+        std::find_if(owed.begin(), owed.end(), [&](const PicturesOwed& each) { return each.handle == handle; });
+    if (note == owed.end()) {
+        atlas.DeleteEmitter(handle, false);
+        return;
+    }
+    owed.erase(note);
+    // The pictures whose places on the pages the host holds without pixels.
+    std::vector<uint32_t> blank;
+    for (size_t i = 0; record != nullptr && i < record->frames.size(); ++i) {
+        const ATLAS_FRAME& frame = record->frames[i];
+        if (frame.placed && !frame.duplicate && frame.texture != nullptr) {
+            blank.push_back(frame.texture->checksum);
+        }
+    }
+    atlas.DeleteEmitter(handle, false);
+    // An emitter of the same template that takes the record over, or a frame of another emitter that takes over
+    // the place of an equal picture, now draws what the host never got.
+    CBridgeEmitter& emitters = *GetApiData().GetBridgeEmitter();
+    for (const std::unique_ptr<ATLAS_EMITTER>& held : atlas.emitters) {
+        bool heir = held.get() == record;
+        for (const ATLAS_FRAME& frame : held->frames) {
+            heir = heir || (frame.placed && !frame.duplicate && frame.texture != nullptr &&
+                            std::find(blank.begin(), blank.end(), frame.texture->checksum) != blank.end());
+        }
+        CKyrelEmitter* emitter = heir && held->emitter != handle ? emitters.GetEmitter(held->emitter) : nullptr;
+        if (emitter == nullptr) {
+            continue;
+        }
+        if (emitter->file != nullptr) {
+            QueueLoadsAgain(atlas, *held);
+        } else {
+            NotePicturesOwed(held->emitter, *emitter);
+        }
+    }
+}
 
 void AttachManagers(CKyrelFile& file) {
     ForEachEmitterOfFile(file, [&](int, CKyrelEmitter& emitter) {
@@ -296,7 +454,9 @@ void AttachTextures(CKyrelFile& file) {
                         back = true;
                     }
                 } else if (list.current == kPicturesKeptInManager && pictures != nullptr) {
-                    if (CPictureListLib* found = FindSamePictures(*pictures, ChecksumsOf(frames, count))) {
+                    // The pictures only: the records past them are random mirror variants that repeat them.
+                    const int shown = list.GetCount() > 0 ? std::min(count, list.GetCount()) : count;
+                    if (CPictureListLib* found = FindSamePictures(*pictures, ChecksumsOf(frames, shown))) {
                         ReferTo(list, *found, *pictures);
                         back = true;
                     }
@@ -324,15 +484,26 @@ void AttachTextures(CKyrelFile& file) {
             }
         });
     });
+    SendOwedPictures(file);
 }
 
 void DetachEmitters(CKyrelFile& file) {
     // The atlas lets go of the frames first, while their pictures are still there: a pending load that
     // another emitter's frame takes over then carries that frame's bytes.
+    ForgetGoneEmitters();
     CTextureList& atlas = GetTextureList();
     ForEachEmitterOfFile(file, [&](int handle, CKyrelEmitter& emitter) {
         if (emitter.parent == nullptr && !emitter.static_atlas) {
+            const ATLAS_EMITTER* record = AtlasRecordOf(atlas, handle);
             atlas.DeleteEmitter(handle, true);
+            // The loads the host had not read are withdrawn with the frames' places, which other frames may
+            // take from now on: the emitter's program must stop drawing from them.
+            if (record != nullptr && !HoldsRecord(atlas, record)) {
+                NotePicturesOwed(handle, emitter);
+                if (atlas.registry != nullptr) {
+                    atlas.registry->RebuildRenderPrograms(handle);
+                }
+            }
         }
     });
     ForEachEmitterOfFile(file, [&](int, CKyrelEmitter& emitter) {
@@ -393,6 +564,10 @@ void DetachEmitters(CKyrelFile& file) {
             }
         });
     });
+}
+
+void ForgetOwedPictures() {
+    OwedPictures().clear();
 }
 
 }  // namespace Quenvaro

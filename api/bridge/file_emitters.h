@@ -18,4 +18,16 @@ void AttachTextures(CKyrelFile& file);
 /// keeping the checksums by which `AttachTextures` finds them again.
 void DetachEmitters(CKyrelFile& file);
 
+// The host must end up with the pixels of every frame it draws, also of emitters whose file was closed while their
+// loads waited in the queue (the close withdraws them) or while a build placed their frames (the loads carry no
+// bytes then). Such emitters are noted, and `AttachTextures` sends their pictures once the file is open again.
+
+/// After an atlas build: notes the emitters of closed files that it queued loads without pixels for.
+void NoteLoadsWithoutPictures();
+/// Gives back the atlas room of a top-level emitter that is being unloaded; a note on it passes to the emitter
+/// that takes its frames over, if one does.
+void ReleaseAtlasFrames(int handle);
+/// Forgets every note: the emitters they name are gone with the registries.
+void ForgetOwedPictures();
+
 }  // namespace Quenvaro

@@ -123,6 +123,8 @@ void CKyrelEmitter::SetParticleSystem(CParticleSystemLib* system) {
     if (system == nullptr) {
         return;
     }
+    // The particle sets are made anew, so a preparation that reads the old ones is void.
+    InvalidateRenderPreparation();
     // A leaf bound anew lets go of its old template, whose sets and compiled curves would outlive it.
     if (particle_system != nullptr && particle_system != system) {
         DestroyParticleSystem();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace Quenvaro {
 
@@ -37,6 +40,42 @@ inline float SineOfWrapped(float t) {
     return y + kRefinement * (y * std::fabs(y) - y);
 }
 
+// Four floats worked on at once. Every operation on them is the scalar one in each lane, so that work done by
+// lanes keeps the bits of the same work done float by float.
+using Lanes = float __attribute__((vector_size(16)));
+using LaneBits = int32_t __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline Lanes Splat(float v) {
+    return Lanes{v, v, v, v};
+}
+
+[[gnu::always_inline]] inline Lanes Abs(Lanes v) {
+    return std::bit_cast<Lanes>(std::bit_cast<LaneBits>(v) & LaneBits{0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF});
+}
+
+// Whether any lane of `mask` is set, read as two halves rather than lane by lane.
+[[gnu::always_inline]] inline bool AnyLane(LaneBits mask) {
+    const auto halves = std::bit_cast<std::array<uint64_t, 2>>(mask);
+    return (halves[0] | halves[1]) != 0;
+}
+
+[[gnu::always_inline]] inline Lanes Select(LaneBits mask, Lanes yes, Lanes no) {
+    return std::bit_cast<Lanes>((mask & std::bit_cast<LaneBits>(yes)) | (~mask & std::bit_cast<LaneBits>(no)));
+}
+
+// `std::floor` of every lane, bit for bit: below 2^23 in magnitude truncate and step down where that rose,
+// keeping the sign so that -0 stays -0; larger values, and what is no number, are whole already.
+[[gnu::always_inline]] inline Lanes Floor(Lanes v) {
+    constexpr float kAllWhole = 0x1.0p23f;
+    constexpr int32_t kSignBit = INT32_MIN;
+    const LaneBits small = Abs(v) < Splat(kAllWhole);
+    const Lanes bounded = Select(small, v, Splat(0.0f));
+    const Lanes truncated = __builtin_convertvector(__builtin_convertvector(bounded, LaneBits), Lanes);
+    const Lanes stepped = truncated - Select(truncated > bounded, Splat(1.0f), Splat(0.0f));
+    const LaneBits sign = std::bit_cast<LaneBits>(v) & LaneBits{kSignBit, kSignBit, kSignBit, kSignBit};
+    return Select(small, std::bit_cast<Lanes>(std::bit_cast<LaneBits>(stepped) | sign), v);
+}
+
 }  // namespace fast_trig_detail
 
 /// The sine of `x` radians, to about 0.0011.
@@ -49,6 +88,57 @@ inline float sinf_fast(float x) {
 inline float cosf_fast(float x) {
     namespace d = fast_trig_detail;
     return d::SineOfWrapped(d::WrapTurn(x + d::kHalfPi + d::kPi) - d::kPi);
+}
+
+namespace fast_trig_detail {
+
+// `sinf_fast` of every lane, where a lane that wants the cosine holds x + pi / 2 already: the same operations,
+// turn correction included, so the same bits for every finite angle.
+[[gnu::always_inline]] inline Lanes SineOfLanes(Lanes x) {
+    Lanes t = x + Splat(kPi);
+    const LaneBits below = t < Splat(0.0f);
+    if (AnyLane(below)) {
+        t = Select(below, t + Floor(t * Splat(kInverseTwoPi)) * Splat(-kTwoPi), t);
+    }
+    const LaneBits above = t > Splat(kTwoPi);
+    if (AnyLane(above)) {
+        t = Select(above, t + Floor(t * Splat(kInverseTwoPi)) * Splat(-kTwoPi), t);
+    }
+    const Lanes u = t - Splat(kPi);
+    const Lanes y = Splat(kLinear) * u - Splat(kQuadratic) * u * Abs(u);
+    return y + Splat(kRefinement) * (y * Abs(y) - y);
+}
+
+}  // namespace fast_trig_detail
+
+/// `sinf_fast(x)` and `cosf_fast(x)` at once, bit for bit: the same operations side by side in lanes. An
+/// angle that is no finite number takes the two scalar functions.
+[[gnu::always_inline]] inline void sincosf_fast(float x, float& s, float& c) {
+    namespace d = fast_trig_detail;
+    if (!std::isfinite(x)) [[unlikely]] {
+        s = sinf_fast(x);
+        c = cosf_fast(x);
+        return;
+    }
+    const float quarter_on = x + d::kHalfPi;
+    const d::Lanes r = d::SineOfLanes(d::Lanes{x, quarter_on, x, quarter_on});
+    s = r[0];
+    c = r[1];
+}
+
+/// `sincosf_fast` of two angles at once, bit for bit.
+[[gnu::always_inline]] inline void sincosf_fast(float x0, float x1, float& s0, float& c0, float& s1, float& c1) {
+    namespace d = fast_trig_detail;
+    if (!std::isfinite(x0) || !std::isfinite(x1)) [[unlikely]] {
+        sincosf_fast(x0, s0, c0);
+        sincosf_fast(x1, s1, c1);
+        return;
+    }
+    const d::Lanes r = d::SineOfLanes(d::Lanes{x0, x0 + d::kHalfPi, x1, x1 + d::kHalfPi});
+    s0 = r[0];
+    c0 = r[1];
+    s1 = r[2];
+    c1 = r[3];
 }
 
 }  // namespace Quenvaro

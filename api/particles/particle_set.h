@@ -409,6 +409,9 @@ private:
     struct BLOCK_SETTINGS;
     template <int Kind>
     int WalkBlock(KYREL_PARTICLE* records, int* slots, int capacity);
+    template <int Kind, bool kLifeColour>
+    int WalkLoop(const BLOCK_SETTINGS& settings, KYREL_PARTICLE* records, int* slots, int capacity);
+    template <bool kLifeColour>
     bool FillBlockRecord(const BLOCK_SETTINGS& settings, int index, const PARTICLE_INTERPOLATION* entry,
                          KYREL_PARTICLE& record);
     void PlaceBlockRecord(const BLOCK_SETTINGS& settings, const PARTICLE_MAIN& particle, KYREL_PARTICLE& record) const;

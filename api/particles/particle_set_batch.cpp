@@ -35,28 +35,60 @@ constexpr double kJumpPositionFactor = 123.0;
 constexpr uint32_t kJumpUsedFactor = 789;
 constexpr int kJumpPlaces = 101;
 
+// `TruncateToInt`: inside the int range the plain conversion gives its answer, and only values outside it (or
+// NaN) take the checked road.
+[[gnu::always_inline]] inline int TruncateInRange(double value) {
+    constexpr double kBelowLowest = -2147483649.0;
+    constexpr double kPastHighest = 2147483648.0;
+    return value > kBelowLowest && value < kPastHighest ? static_cast<int>(value) : TruncateToInt(value);
+}
+
+// `std::clamp(TruncateToInt(value), 0, highest)` as one step: NaN and everything up to 0 give 0.
+[[gnu::always_inline]] inline int TruncateHeld(float value, int highest) {
+    if (!(value > 0.0f)) {
+        return 0;
+    }
+    return value < static_cast<float>(highest) ? static_cast<int>(value) : highest;
+}
+
 /// How the cursor finds the next slot.
 enum class WalkKind { kRing, kAliveForwards, kAliveBackwards, kSlots };
 
 }  // namespace
 
-/// What the colour, alpha and placement of every particle of the set share during one block.
+/// What the colour, alpha and placement of every particle of the set share during one block, read once: the
+/// loop's stores into the particles could otherwise alias the set's own fields and have them read again.
 struct CDimension::BLOCK_SETTINGS {
     const EmitterFrame* frame = nullptr;
     bool coloured = false;
     bool first_switch = false;
     bool second_switch = false;
+    /// The colour blends with nothing: one read of the packed colours gives it.
+    bool plain_colour = false;
+    CCompilatorArrayColor::PLAIN_READ plain;
     float placement_factor = 1.0f;
     /// The blend fraction of an interpolated walk.
     float blend = 0.0f;
     bool interpolated = false;
     /// The set's render position, which moves records into the world (none: they stay as stored).
     const RENDER_POSITION* placement = nullptr;
+    /// The set's life points in hundredths, as the life point of a per cent is worked out.
+    double life_scale = 0.0;
+    double position_percent = 0.0;
+    float emitter_visibility = 1.0f;
+    int used = 0;
+    const float* colour_phase = nullptr;
+    const uint32_t* colour_blend = nullptr;
+    const float* visibility = nullptr;
+    const CCompilatorArrayVisible* visibility_table = nullptr;
+    const CCompilatorArrayColor* colour_table = nullptr;
+    const LifeTableSource* life_tables = nullptr;
+    PARTICLE_MAIN* main = nullptr;
 };
 
 // `PlaceRecord` with the set's render position taken once per block.
-inline void CDimension::PlaceBlockRecord(const BLOCK_SETTINGS& s, const PARTICLE_MAIN& particle,
-                                         KYREL_PARTICLE& record) const {
+[[gnu::always_inline]] inline void CDimension::PlaceBlockRecord(const BLOCK_SETTINGS& s, const PARTICLE_MAIN& particle,
+                                                                KYREL_PARTICLE& record) const {
     if (particle.IsWorldPlaced()) {
         record.x = particle.x;
         record.y = particle.y;
@@ -85,45 +117,59 @@ inline void CDimension::PlaceBlockRecord(const BLOCK_SETTINGS& s, const PARTICLE
     }
 }
 
-inline bool CDimension::FillBlockRecord(const BLOCK_SETTINGS& s, int index, const PARTICLE_INTERPOLATION* entry,
-                                        KYREL_PARTICLE& record) {
-    CDimension& set = *this;
+template <bool kLifeColour>
+[[gnu::always_inline]] inline bool CDimension::FillBlockRecord(const BLOCK_SETTINGS& s, int index,
+                                                               const PARTICLE_INTERPOLATION* entry,
+                                                               KYREL_PARTICLE& record) {
     const size_t slot = static_cast<size_t>(index);
-    PARTICLE_MAIN& particle = set.main[slot];
-    const EmitterFrame& frame = *s.frame;
+    PARTICLE_MAIN& particle = s.main[slot];
     const uint32_t total = particle.TotalLife();
     const double percent =
         total == 0 ? 100.0 : 100.0 - static_cast<double>(particle.life_left) * 100.0 / static_cast<double>(total);
-    const int life_point = TruncateToInt(set.life_points * 0.01 * percent);
+    const int life_point = TruncateInRange(s.life_scale * percent);
 
     uint32_t channels = kWhiteChannels;
-    if (s.coloured) {
+    if constexpr (kLifeColour) {
+        // The colour follows the life, blended with nothing: the set chose this road for all its particles.
+        float place = static_cast<float>(percent);
+        if (s.colour_phase != nullptr) {
+            place += s.colour_phase[slot];
+        }
+        while (place > 100.0f) {
+            place -= 100.0f;
+        }
+        channels = CCompilatorArrayColor::ReadPlain(s.plain, place) & kColourChannels;
+    } else if (s.coloured) {
         float place;
         if (!s.first_switch) {
             place = static_cast<float>(percent);
-            if (!set.colour_phase.empty()) {
-                place += set.colour_phase[slot];
+            if (s.colour_phase != nullptr) {
+                place += s.colour_phase[slot];
             }
             while (place > 100.0f) {
                 place -= 100.0f;
             }
         } else if (s.second_switch) {
-            place = set.colour_phase.empty() ? 0.0f : set.colour_phase[slot];
+            place = s.colour_phase == nullptr ? 0.0f : s.colour_phase[slot];
         } else {
             const uint32_t h = static_cast<uint32_t>(life_point) * kJumpFrameFactor +
                                static_cast<uint32_t>(index) * kJumpSlotFactor +
-                               static_cast<uint32_t>(TruncateToInt(frame.position_percent * kJumpPositionFactor)) +
-                               static_cast<uint32_t>(set.used) * kJumpUsedFactor;
+                               static_cast<uint32_t>(TruncateToInt(s.position_percent * kJumpPositionFactor)) +
+                               static_cast<uint32_t>(s.used) * kJumpUsedFactor;
             place = static_cast<float>(static_cast<int32_t>(h) % kJumpPlaces);
         }
-        const uint32_t blend = set.colour_blend.empty() ? 0u : set.colour_blend[slot];
-        channels = set.colour_table->GetYColor(place, blend, &set.particles->life_tables, frame.tint) & kColourChannels;
+        if (s.plain_colour) {
+            channels = CCompilatorArrayColor::ReadPlain(s.plain, place) & kColourChannels;
+        } else {
+            const uint32_t blend = s.colour_blend == nullptr ? 0u : s.colour_blend[slot];
+            channels = s.colour_table->GetYColor(place, blend, s.life_tables, s.frame->tint) & kColourChannels;
+        }
     }
 
-    const float own_visibility = set.visibility.empty() ? 100.0f : set.visibility[slot];
-    const float curve = set.visibility_table != nullptr ? set.visibility_table->GetYFromArray(life_point) : 1.0f;
-    const int alpha = std::clamp(
-        TruncateToInt(curve * own_visibility * s.placement_factor * frame.visibility * kPercentToByte), 0, kMaxAlpha);
+    const float own_visibility = s.visibility == nullptr ? 100.0f : s.visibility[slot];
+    const float curve = s.visibility_table != nullptr ? s.visibility_table->GetYFromArray(life_point) : 1.0f;
+    const int alpha =
+        TruncateHeld(curve * own_visibility * s.placement_factor * s.emitter_visibility * kPercentToByte, kMaxAlpha);
     particle.colour = channels | static_cast<uint32_t>(alpha) << kAlphaShift;
 
     if (entry == nullptr) {
@@ -164,6 +210,22 @@ int CDimension::WalkBlock(KYREL_PARTICLE* records, int* slots, int capacity) {
     s.second_switch = particles->colour_switches[1];
     s.placement = render_position;
     s.placement_factor = render_position != nullptr ? render_position->factor : 1.0f;
+    s.life_scale = life_points * 0.01;
+    s.position_percent = frame.position_percent;
+    s.emitter_visibility = frame.visibility;
+    s.used = used;
+    s.colour_phase = colour_phase.empty() ? nullptr : colour_phase.data();
+    s.colour_blend = colour_blend.empty() ? nullptr : colour_blend.data();
+    s.visibility = visibility.empty() ? nullptr : visibility.data();
+    s.visibility_table = visibility_table;
+    s.colour_table = colour_table;
+    s.life_tables = &particles->life_tables;
+    s.main = main.data();
+    // Without blend words or a tint a particle's colour is the table's packed word.
+    s.plain_colour = s.coloured && s.colour_blend == nullptr && !(frame.tint.strength != 0.0f);
+    if (s.plain_colour) {
+        s.plain = colour_table->GetPlainRead(s.life_tables);
+    }
     // The ring's entries blend the particles only while a locker names them, as in the plain walk.
     s.interpolated = kind == WalkKind::kRing && locker != nullptr;
     if (s.interpolated) {
@@ -174,73 +236,96 @@ int CDimension::WalkBlock(KYREL_PARTICLE* records, int* slots, int capacity) {
         s.blend = static_cast<float>((frame.emitter_time - frame.previous_time) / span);
     }
 
+    if (s.plain_colour && !s.first_switch) {
+        return WalkLoop<Kind, true>(s, records, slots, capacity);
+    }
+    return WalkLoop<Kind, false>(s, records, slots, capacity);
+}
+
+template <int Kind, bool kLifeColour>
+int CDimension::WalkLoop(const BLOCK_SETTINGS& s, KYREL_PARTICLE* records, int* slots, int capacity) {
+    constexpr auto kind = static_cast<WalkKind>(Kind);
+    RENDER_LOCKER* locker = s.frame->active_locker;
     int count = 0;
     int last_slot = -1;
     PARTICLE_INTERPOLATION* last_entry = nullptr;
     bool processed = false;
     bool ended = false;
+    // The cursor and the set's counts live in locals during the loop, for the same reason as the settings.
+    int position = walk_position;
+    const int limit = walk_limit;
+    const int used_slots = used;
+    const int alive_count = alive.count;
+    const uint32_t* const alive_slots = alive.entries.data();
+    PARTICLE_INTERPOLATION* const ring = interpolation.data();
+    const int ring_count = interpolation_count;
+    const int ring_start = interpolation_start;
+    PARTICLE_MAIN* const mains = main.data();
+    const KYREL_PARTICLE* const copies = created_copies != nullptr ? created_copies->records.data() : nullptr;
+    const size_t copy_count = created_copies != nullptr ? created_copies->records.size() : 0;
     while (count < capacity) {
-        if (walk_position >= walk_limit) {
+        if (position >= limit) {
             ended = true;
             break;
         }
         int slot;
         PARTICLE_INTERPOLATION* entry = nullptr;
         if constexpr (kind == WalkKind::kRing) {
-            if (interpolation_count <= 0) {
+            if (ring_count <= 0) {
                 ended = true;
                 break;
             }
-            entry = &interpolation[static_cast<size_t>((interpolation_start + walk_position) % interpolation_count)];
-            ++walk_position;
+            entry = &ring[static_cast<size_t>((ring_start + position) % ring_count)];
+            ++position;
             if (entry->slot < 0) {
                 continue;
             }
             slot = entry->slot;
         } else if constexpr (kind == WalkKind::kAliveForwards || kind == WalkKind::kAliveBackwards) {
-            const int position = kind == WalkKind::kAliveForwards ? walk_position : walk_limit - 1 - walk_position;
-            ++walk_position;
-            if (position < 0 || position >= alive.count) {
+            const int at = kind == WalkKind::kAliveForwards ? position : limit - 1 - position;
+            ++position;
+            if (at < 0 || at >= alive_count) {
                 continue;
             }
-            slot = static_cast<int>(alive.entries[static_cast<size_t>(position)]);
+            slot = static_cast<int>(alive_slots[static_cast<size_t>(at)]);
         } else {
-            const int limit = std::min(walk_limit, used);
-            int position = walk_position;
-            while (position < limit && main[static_cast<size_t>(position)].life_left == 0) {
-                ++position;
+            const int end = std::min(limit, used_slots);
+            int at = position;
+            while (at < end && mains[static_cast<size_t>(at)].life_left == 0) {
+                ++at;
             }
-            if (position >= limit) {
-                walk_position = std::max(position, walk_limit);
+            if (at >= end) {
+                position = std::max(at, limit);
                 ended = true;
                 break;
             }
-            slot = position;
-            walk_position = slot + 1;
+            slot = at;
+            position = slot + 1;
         }
-        if (slot >= used) {
+        if (slot >= used_slots) {
             continue;
         }
         processed = true;
         last_slot = slot;
         last_entry = entry;
 
-        PARTICLE_MAIN& particle = main[static_cast<size_t>(slot)];
+        PARTICLE_MAIN& particle = mains[static_cast<size_t>(slot)];
         KYREL_PARTICLE& record = records[count];
         const uint32_t copy = particle.CopyIndex();
         bool drawn;
-        if (copy < kNoCreatedCopy && created_copies != nullptr && copy < created_copies->records.size()) {
-            record = created_copies->records[copy];
+        if (copy < kNoCreatedCopy && copy < copy_count) {
+            record = copies[copy];
             PlaceRecord(particle, record);
             particle.flags |= kCopyHandedOut;
             drawn = true;
         } else {
-            drawn = FillBlockRecord(s, slot, s.interpolated ? entry : nullptr, record);
+            drawn = FillBlockRecord<kLifeColour>(s, slot, s.interpolated ? entry : nullptr, record);
         }
         if (drawn) {
             slots[count++] = slot;
         }
     }
+    walk_position = position;
 
     // The cursor, the locker and the iteration record end as the plain walk leaves them.
     if (processed) {

@@ -238,8 +238,9 @@ void CParticleSorter::GatherLeaf(CKyrelEmitter& leaf, int& running_type, int& ri
         RENDER_PARTICLES* drawn = program->GetParticles(running);
         RENDER_PART* first_part =
             drawn != nullptr && !drawn->existing.empty() ? drawn->GetPart(drawn->existing[0]) : nullptr;
-        // A type the program does not draw has no passes to lay its records out in.
-        if (first_part == nullptr || leaf.BeginRender(k, nullptr) != CKyrelEmitter::kDone) {
+        // A type the program does not draw, or draws with no pass, has nowhere to lay its records out.
+        if (first_part == nullptr || first_part->passes.empty() ||
+            leaf.BeginRender(k, nullptr) != CKyrelEmitter::kDone) {
             continue;
         }
         // The emitter's own locker: a locker the host or a caller lent the emitter earlier may be gone.
@@ -383,7 +384,10 @@ void CParticleSorter::GatherQuadLoop(QUAD_SET& quad_set) {
                     const uint32_t life = main.TotalLife();
                     const uint32_t age = life - main.life_left;
                     const int seed = static_cast<int>(life + static_cast<uint32_t>(slot));
-                    frame = std::clamp(quad_set.layer->GetTextureFrame(age, life, seed), 0, quad_set.frame_count - 1);
+                    // A frame the group does not have is drawn with its first one, as the fill and the portion
+                    // walk take it: the quad's shape, its coordinates and the page bound come from one frame.
+                    const int chosen = quad_set.layer->GetTextureFrame(age, life, seed);
+                    frame = chosen > 0 && chosen < quad_set.frame_count ? chosen : 0;
                 }
             }
             frames[i] = textures != nullptr ? &textures[frame] : nullptr;

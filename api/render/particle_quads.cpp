@@ -1,6 +1,7 @@
 #include "render/particle_quads.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "effect/particle_type.h"
 #include "emitter/kyrel_emitter.h"
@@ -16,6 +17,44 @@
 namespace Quenvaro {
 
 namespace {
+
+using fast_trig_detail::Lanes;
+using fast_trig_detail::Splat;
+
+[[gnu::always_inline]] inline Lanes LoadLanes(const std::array<float, 4>& v) {
+    Lanes lanes;
+    std::memcpy(&lanes, v.data(), sizeof(lanes));
+    return lanes;
+}
+
+[[gnu::always_inline]] inline Lanes LoadLanes(const CPointVector3& v) {
+    return Lanes{v.x, v.y, v.z, 0.0f};
+}
+
+// Four corners given by their x, y and z lanes, stored in corner order.
+[[gnu::always_inline]] inline void StoreCorners(PARTICLE_RECT* out, Lanes x, Lanes y, Lanes z) {
+    const Lanes xy01 = __builtin_shufflevector(x, y, 0, 4, 1, 5);
+    const Lanes xy23 = __builtin_shufflevector(x, y, 2, 6, 3, 7);
+    const Lanes yz12 = __builtin_shufflevector(y, z, 1, 5, 2, 6);
+    const Lanes row0 = __builtin_shufflevector(xy01, z, 0, 1, 4, 2);
+    const Lanes row1 = __builtin_shufflevector(yz12, xy23, 0, 1, 4, 5);
+    const Lanes row2 = __builtin_shufflevector(xy23, z, 6, 2, 3, 7);
+    auto* bytes = reinterpret_cast<unsigned char*>(out->corners);
+    std::memcpy(bytes, &row0, sizeof(row0));
+    std::memcpy(bytes + sizeof(row0), &row1, sizeof(row1));
+    std::memcpy(bytes + 2 * sizeof(row0), &row2, sizeof(row2));
+}
+
+// Four corners, one (x, y, z, unused) lane set each, stored in corner order: each store spills one float into
+// the next corner, which the next store then writes.
+[[gnu::always_inline]] inline void StoreCorners(PARTICLE_RECT* out, const Lanes (&corner)[4]) {
+    constexpr size_t kCornerBytes = sizeof(KYREL_POSITION);
+    auto* bytes = reinterpret_cast<unsigned char*>(out->corners);
+    std::memcpy(bytes, &corner[0], sizeof(Lanes));
+    std::memcpy(bytes + kCornerBytes, &corner[1], sizeof(Lanes));
+    std::memcpy(bytes + 2 * kCornerBytes, &corner[2], sizeof(Lanes));
+    std::memcpy(bytes + 3 * kCornerBytes, &corner[3], kCornerBytes);
+}
 
 constexpr CPointVector3 kAxisX{1.0f, 0.0f, 0.0f};
 constexpr CPointVector3 kAxisY{0.0f, 1.0f, 0.0f};
@@ -94,14 +133,16 @@ CPointVector3 Load(const KYREL_POSITION& corner) {
 }
 
 // Corner k = anchor + a_k side + b_k height.
-void Span(const CPointVector3& side, const CPointVector3& height, PARTICLE_RECT* out, const QUAD_CONTEXT* q) {
-    const CPointVector3& p = q->anchor;
-    for (int k = 0; k < 4; ++k) {
-        const float a = q->a[static_cast<size_t>(k)];
-        const float b = q->b[static_cast<size_t>(k)];
-        out->corners[k] = {p.x + a * side.x + b * height.x, p.y + a * side.y + b * height.y,
-                           p.z + a * side.z + b * height.z};
+[[gnu::always_inline]] inline void Span(const CPointVector3& side, const CPointVector3& height, PARTICLE_RECT* out,
+                                        const QUAD_CONTEXT* q) {
+    const Lanes p = LoadLanes(q->anchor);
+    const Lanes s = LoadLanes(side);
+    const Lanes h = LoadLanes(height);
+    Lanes corner[4];
+    for (size_t k = 0; k < 4; ++k) {
+        corner[k] = p + Splat(q->a[k]) * s + Splat(q->b[k]) * h;
     }
+    StoreCorners(out, corner);
 }
 
 // The quad across the particle's direction d, its width along the unit side d x `bound`.
@@ -112,11 +153,9 @@ void SpanAlongDirection(const CPointVector3& bound, PARTICLE_RECT* out, QUAD_CON
     Span(side, d, out, q);
 }
 
-void FlatQuad(PARTICLE_RECT* out, const QUAD_CONTEXT* q) {
+[[gnu::always_inline]] inline void FlatQuad(PARTICLE_RECT* out, const QUAD_CONTEXT* q) {
     const CPointVector3& p = q->anchor;
-    for (int k = 0; k < 4; ++k) {
-        out->corners[k] = {p.x + q->a[static_cast<size_t>(k)], p.y + q->b[static_cast<size_t>(k)], p.z};
-    }
+    StoreCorners(out, Splat(p.x) + LoadLanes(q->a), Splat(p.y) + LoadLanes(q->b), Splat(p.z));
 }
 
 // The common cache of the scene builders: the set's matrix stays while particles keep the same turn (by its
@@ -196,25 +235,31 @@ void RotateSurfaceByMatrix(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
     const KYREL_MATRIX& m = q->scratch->rotation;
     const CPointVector3& e = q->emitter_position;
     const CPointVector3& p = q->anchor;
-    for (int k = 0; k < 4; ++k) {
-        const CPointVector3 flat(p.x + q->a[static_cast<size_t>(k)], p.y + q->b[static_cast<size_t>(k)], p.z);
-        Store(out->corners[k], TurnAbout(m, e, flat));
+    // Each corner of the flat quad less the emitter, then the emitter plus the rows by those differences.
+    const Lanes dx = (Splat(p.x) + LoadLanes(q->a)) - Splat(e.x);
+    const Lanes dy = (Splat(p.y) + LoadLanes(q->b)) - Splat(e.y);
+    const Lanes dz = Splat(p.z - e.z);
+    const Lanes centre = LoadLanes(e);
+    const Lanes r0{m.m[0], m.m[1], m.m[2], 0.0f};
+    const Lanes r1{m.m[4], m.m[5], m.m[6], 0.0f};
+    const Lanes r2{m.m[8], m.m[9], m.m[10], 0.0f};
+    Lanes corner[4];
+    for (size_t k = 0; k < 4; ++k) {
+        corner[k] = centre + Splat(dx[k]) * r0 + Splat(dy[k]) * r1 + dz * r2;
     }
-    q->anchor = (Load(out->corners[0]) + Load(out->corners[2])) * 0.5f;
+    StoreCorners(out, corner);
+    const Lanes middle = (corner[0] + corner[2]) * Splat(0.5f);
+    q->anchor = {middle[0], middle[1], middle[2]};
 }
 
 void OrientationX(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
     const CPointVector3& p = q->anchor;
-    for (int k = 0; k < 4; ++k) {
-        out->corners[k] = {p.x, p.y + q->b[static_cast<size_t>(k)], p.z + q->a[static_cast<size_t>(k)]};
-    }
+    StoreCorners(out, Splat(p.x), Splat(p.y) + LoadLanes(q->b), Splat(p.z) + LoadLanes(q->a));
 }
 
 void OrientationY(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
     const CPointVector3& p = q->anchor;
-    for (int k = 0; k < 4; ++k) {
-        out->corners[k] = {p.x + q->a[static_cast<size_t>(k)], p.y, p.z + q->b[static_cast<size_t>(k)]};
-    }
+    StoreCorners(out, Splat(p.x) + LoadLanes(q->a), Splat(p.y), Splat(p.z) + LoadLanes(q->b));
 }
 
 void OrientationZ(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
@@ -256,9 +301,7 @@ void OrientationDirection(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
 
 void Orientation2D(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
     const CPointVector3& p = q->anchor;
-    for (int k = 0; k < 4; ++k) {
-        out->corners[k] = {p.x + q->a[static_cast<size_t>(k)], p.y - q->b[static_cast<size_t>(k)], p.z};
-    }
+    StoreCorners(out, Splat(p.x) + LoadLanes(q->a), Splat(p.y) - LoadLanes(q->b), Splat(p.z));
 }
 
 void OrientationDirectionX(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
@@ -309,7 +352,9 @@ void OrientationCameraAdvanced(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
     Span(side, CPointVector3(up.x, up.y, up.z), out, q);
 }
 
-void OrientationSurfaceByAxisZ(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+namespace {
+
+[[gnu::always_inline]] inline void SurfaceByAxisZ(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
     const KYREL_QUATERNION& c = q->particle_rotation;
     if (c.w >= kUnturned) {
         FlatQuad(out, q);
@@ -317,6 +362,12 @@ void OrientationSurfaceByAxisZ(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
     }
     RefreshOwnTurn(*q->scratch, c);
     RotateSurfaceByMatrix(out, q);
+}
+
+}  // namespace
+
+void OrientationSurfaceByAxisZ(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+    SurfaceByAxisZ(out, q);
 }
 
 void OrientationSurfaceByAxis(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
@@ -411,7 +462,11 @@ const std::array<QuadBuilder, kSceneOrientationCount> function_orientation_3d_sc
     &OrientationSurfaceByCameraAxisWithMovedEmitter,
 };
 
-void LayOutQuad(const KYREL_PARTICLE& particle, const KYREL_TEXTURE* frame, bool pivot, QUAD_CONTEXT* q) {
+namespace {
+
+// The layout of one quad, inlined into the runs; `s` and `c` are the fast sine and cosine of its angle.
+[[gnu::always_inline]] inline void LayOutOne(const KYREL_PARTICLE& particle, const KYREL_TEXTURE* frame, bool pivot,
+                                             float s, float c, QUAD_CONTEXT* q) {
     q->anchor = {particle.x, particle.y, particle.z};
     // A frame without a width has no pixels to measure by: it is drawn as a square, whole frame.
     const bool measured = frame != nullptr && frame->source_width > 0;
@@ -437,16 +492,21 @@ void LayOutQuad(const KYREL_PARTICLE& particle, const KYREL_TEXTURE* frame, bool
     }
     const float right = left + width * kx;
     const float bottom = top + height * ky;
-
-    const float radians = particle.angle * M_PI_180f;
-    const float s = sinf_fast(radians);
-    const float c = cosf_fast(radians);
     const float u[4] = {left, right, right, left};
     const float v[4] = {top, top, bottom, bottom};
     for (size_t k = 0; k < 4; ++k) {
         q->a[k] = u[k] * c + v[k] * s;
         q->b[k] = u[k] * s - v[k] * c;
     }
+}
+
+}  // namespace
+
+void LayOutQuad(const KYREL_PARTICLE& particle, const KYREL_TEXTURE* frame, bool pivot, QUAD_CONTEXT* q) {
+    float s;
+    float c;
+    sincosf_fast(particle.angle * M_PI_180f, s, c);
+    LayOutOne(particle, frame, pivot, s, c, q);
 }
 
 void FinishQuad(bool pivot, int axis, uint32_t colour, QUAD_CONTEXT* q, PARTICLE_RECT* out) {
@@ -492,9 +552,10 @@ namespace {
 // The layout of one quad; the plain form knows the frame is whole and unpinned. Both compute every corner by
 // the same operations, so that they agree to the bit.
 template <bool kGeneral>
-inline void LayOut(const KYREL_PARTICLE& particle, const KYREL_TEXTURE* frame, bool pivot, QUAD_CONTEXT* q) {
+[[gnu::always_inline]] inline void LayOut(const KYREL_PARTICLE& particle, const KYREL_TEXTURE* frame, bool pivot,
+                                          float s, float c, QUAD_CONTEXT* q) {
     if constexpr (kGeneral) {
-        LayOutQuad(particle, frame, pivot, q);
+        LayOutOne(particle, frame, pivot, s, c, q);
     } else {
         q->anchor = {particle.x, particle.y, particle.z};
         const bool measured = frame != nullptr && frame->source_width > 0;
@@ -506,9 +567,6 @@ inline void LayOut(const KYREL_PARTICLE& particle, const KYREL_TEXTURE* frame, b
         const float top = 0.0f * ky - source_height * ky * 0.5f;
         const float right = left + source_width * kx;
         const float bottom = top + source_height * ky;
-        const float radians = particle.angle * M_PI_180f;
-        const float s = sinf_fast(radians);
-        const float c = cosf_fast(radians);
         const float u[4] = {left, right, right, left};
         const float v[4] = {top, top, bottom, bottom};
         for (size_t k = 0; k < 4; ++k) {
@@ -533,11 +591,23 @@ void BuildRun(const QUAD_RUN& run, QUAD_CONTEXT* q, PARTICLE_RECT* out) {
     // block takes the template once per run.
     std::array<QUAD_CONTEXT, kQuadBlock> block;
     block.fill(*q);
+    // Held apart from the records written, so that their lanes are made once per run.
+    const CPointVector3 camera_right = q->camera_right;
+    const CPointVector3 camera_up = q->camera_up;
     for (size_t first = 0; first < count; first += kQuadBlock) {
         const size_t n = count - first < kQuadBlock ? count - first : kQuadBlock;
+        // The turns of the block two at a time: a pair costs the lanes of one.
+        std::array<float, kQuadBlock> sine;
+        std::array<float, kQuadBlock> cosine;
+        for (size_t i = 0; i < n; i += 2) {
+            const float x0 = run.particles[first + i].angle * M_PI_180f;
+            const float x1 = i + 1 < n ? run.particles[first + i + 1].angle * M_PI_180f : x0;
+            sincosf_fast(x0, x1, sine[i], cosine[i], sine[i + 1], cosine[i + 1]);
+        }
         for (size_t i = 0; i < n; ++i) {
             const size_t p = first + i;
-            LayOut<kGeneral>(run.particles[p], run.frames != nullptr ? run.frames[p] : nullptr, pivot, &block[i]);
+            LayOut<kGeneral>(run.particles[p], run.frames != nullptr ? run.frames[p] : nullptr, pivot, sine[i],
+                             cosine[i], &block[i]);
             if (run.directions != nullptr) {
                 block[i].direction = run.directions[p];
             }
@@ -556,7 +626,13 @@ void BuildRun(const QUAD_RUN& run, QUAD_CONTEXT* q, PARTICLE_RECT* out) {
         for (size_t i = 0; i < n; ++i) {
             const size_t p = first + i;
             auto* rect = reinterpret_cast<PARTICLE_RECT*>(reinterpret_cast<unsigned char*>(out) + p * run.out_stride);
-            kBuild(rect, &block[i]);
+            if constexpr (kBuild == &OrientationSurfaceByAxisZ) {
+                SurfaceByAxisZ(rect, &block[i]);
+            } else if constexpr (kBuild == &OrientationCamera) {
+                Span(camera_right, camera_up, rect, &block[i]);
+            } else {
+                kBuild(rect, &block[i]);
+            }
             if (pivot) {
                 block[i].anchor = (Load(rect->corners[0]) + Load(rect->corners[2])) * 0.5f;
             }

@@ -213,7 +213,8 @@ public:
     /// Describes array `index`: -1, or -2 for an index out of range.
     int GetVertexArrayData(int index, KYREL_ARRAY_INFO* info);
     /// Gives array `index` the host's memory at `memory` + `offset`, elements `stride` bytes apart (0: the
-    /// element size): -1, or -2 for an index out of range, a negative stride or a wrong index stride.
+    /// element size): -1, or -2 for an index out of range, a negative stride, one below the element size or a
+    /// wrong index stride.
     int SetVertexArrayData(int index, void* memory, int offset, int stride);
     /// Fills every array, sorts and writes the indices; -1, or -2 without writing when an array has no memory,
     /// the colour order is unknown, or 2-byte indices cannot number the vertices.

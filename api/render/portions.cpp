@@ -137,7 +137,11 @@ int ParticleAtlas(const CParticleSorter& sorter, const RENDER_TEXTURE_ENTRY& ent
         const int seed = static_cast<int>(life + static_cast<uint32_t>(record.particle_index));
         frame = layer->GetTextureFrame(age, life, seed);
     }
-    frame = std::clamp(frame, 0, entry.frame_count - 1);
+    // A frame the group does not have is drawn with the group's first one, whose coordinates the fill
+    // writes then: the page bound must be the one they lie on.
+    if (frame < 0 || frame >= entry.frame_count) {
+        frame = 0;
+    }
     return entry.texture[frame].atlas_index;
 }
 

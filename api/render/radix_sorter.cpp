@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/numeric.h"
-
 namespace Quenvaro {
 
 namespace {
@@ -16,7 +14,6 @@ constexpr float kRangeMargin = 2.0f;
 constexpr float kKeyStepsPerUnit = 10.0f;
 constexpr int kHighestKey = 0xFFFF;
 constexpr int kBucketMask = CRadixSorter::kBucketCount - 1;
-constexpr int kKeyBits = 16;
 constexpr int kByteBits = 8;
 constexpr int kByteValues = 1 << kByteBits;
 constexpr int kByteMask = kByteValues - 1;
@@ -77,34 +74,51 @@ void CRadixSorter::Sort(int count, KYREL_PARTICLE_SORT_BASE** list) {
     const float low = std::sqrt(nearest);
     const float high = std::sqrt(farthest);
     const float scale = kKeyRange / ((high - low + kRangeMargin) * kKeyStepsPerUnit);
+    // The keys are made and both bytes counted in one go: counting is blind to the order, so the high byte's
+    // counts hold for the list as the low pass leaves it.
+    std::array<int, kByteValues> low_counts{};
+    std::array<int, kByteValues> high_counts{};
     for (int i = 0; i < count; ++i) {
         const float steps = (Magnitude(list[i]->distance) - low) * kKeyStepsPerUnit * scale;
-        // Distances that are not numbers, or too far to scale, still get a key the passes can hold.
-        list[i]->radix_key = std::clamp(TruncateToInt(steps), 0, kHighestKey);
+        // Truncated and held to the key range as one step; distances that are not numbers, or too far to
+        // scale, still get a key the passes can hold.
+        const int key = steps > 0.0f ? (steps < kKeyRange ? static_cast<int>(steps) : kHighestKey) : 0;
+        list[i]->radix_key = key;
+        ++low_counts[static_cast<size_t>(key & kByteMask)];
+        ++high_counts[static_cast<size_t>(key >> kByteBits)];
     }
     // Two stable counting passes over a byte each give the order of the four 4-bit bucket passes (largest key
-    // first, equal keys in list order) at half the cost.
+    // first, equal keys in list order) at half the cost. A pass in which every key has the same byte would
+    // keep the order as it is, and is left out.
     if (scratch_.size() < static_cast<size_t>(count)) {
         scratch_.resize(static_cast<size_t>(count) + static_cast<size_t>(count) / 4);
     }
     KYREL_PARTICLE_SORT_BASE** from = list;
     KYREL_PARTICLE_SORT_BASE** to = scratch_.data();
-    for (int shift = 0; shift < kKeyBits; shift += kByteBits) {
-        std::array<int, kByteValues + 1> start{};
-        for (int i = 0; i < count; ++i) {
-            ++start[static_cast<size_t>((from[i]->radix_key >> shift) & kByteMask)];
-        }
+    std::array<int, kByteValues>* const counts[] = {&low_counts, &high_counts};
+    for (int pass = 0; pass < 2; ++pass) {
+        std::array<int, kByteValues>& start = *counts[pass];
+        const int shift = pass * kByteBits;
         // Largest byte first: each value starts after the records of every larger one.
         int place = 0;
+        bool one_value = false;
         for (int b = kByteValues - 1; b >= 0; --b) {
             const int n = start[static_cast<size_t>(b)];
+            one_value = one_value || n == count;
             start[static_cast<size_t>(b)] = place;
             place += n;
         }
+        if (one_value) {
+            continue;
+        }
         for (int i = 0; i < count; ++i) {
-            to[start[static_cast<size_t>((from[i]->radix_key >> shift) & kByteMask)]++] = from[i];
+            KYREL_PARTICLE_SORT_BASE* record = from[i];
+            to[start[static_cast<size_t>((record->radix_key >> shift) & kByteMask)]++] = record;
         }
         std::swap(from, to);
+    }
+    if (from != list) {
+        std::copy_n(from, count, list);
     }
 }
 

@@ -335,7 +335,8 @@ int CParticleSorter::GetVertexArrayData(int index, KYREL_ARRAY_INFO* info) {
 }
 
 int CParticleSorter::SetVertexArrayData(int index, void* memory, int offset, int stride) {
-    // A negative stride would walk the library backwards out of the host's memory.
+    // A negative stride would walk the library backwards out of the host's memory, and one below the element
+    // would lay elements over each other and write past the `end` elements the host was told to hold.
     if (stride < 0) {
         return KYREL_RESULT_ERROR;
     }
@@ -352,6 +353,13 @@ int CParticleSorter::SetVertexArrayData(int index, void* memory, int offset, int
             }
             descriptor.stride = index_bytes;
         } else {
+            // The bytes the fill writes through this array's pointer: the position alone, even where the
+            // descriptor stands for the interleaved vertex.
+            const int written =
+                (&descriptor == &position_descriptor ? position_floats : descriptor.floats) * kBytesPerFloat;
+            if (stride != 0 && stride < written) {
+                return KYREL_RESULT_ERROR;
+            }
             descriptor.stride = stride != 0 ? stride : descriptor.floats * kBytesPerFloat;
         }
         descriptor.memory = start;
@@ -369,7 +377,11 @@ int CParticleSorter::SetVertexArrayData(int index, void* memory, int offset, int
         return KYREL_RESULT_SUCCESS;
     }
     if (index == kInterleavedVertexArray) {
-        const int vertex_stride = stride != 0 ? stride : position_descriptor.floats * kBytesPerFloat;
+        const int vertex_bytes = position_descriptor.floats * kBytesPerFloat;
+        if (stride != 0 && stride < vertex_bytes) {
+            return KYREL_RESULT_ERROR;
+        }
+        const int vertex_stride = stride != 0 ? stride : vertex_bytes;
         position_descriptor.memory = start;
         position_descriptor.stride = vertex_stride;
         // Every attribute after the position lies in the same vertex, after the attributes before it.

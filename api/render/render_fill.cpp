@@ -496,13 +496,12 @@ void CParticleSorter::FillQuadCoordinates(int g, const RENDER_PASS& pass, int en
         const uint32_t age = particle != nullptr ? life - particle->life_left : 0u;
         const KYREL_TEXTURE* frame = frames;
         if (frame_count > 1 && particle != nullptr) {
-            // The seed the gathering and the portion walk use too, so that the coordinates, the quad's shape and the
-            // page bound for the portion all come from one frame.
+            // The seed and the bounds the gathering and the portion walk use too, so that the coordinates, the
+            // quad's shape and the page bound for the portion all come from one frame.
             const int seed = static_cast<int>(life + static_cast<uint32_t>(index));
             const int chosen = layer.GetTextureFrame(age, life, seed);
-            if (chosen > 0 && chosen < frame_count) {
-                frame = frames + chosen;
-            }
+            // A frame the group does not have is drawn with its first one, as the gathering and the walk do.
+            frame = frames + (chosen > 0 && chosen < frame_count ? chosen : 0);
         }
         QuadUv uv = SetUVParticleSimple(*frame);
         if (animated) {

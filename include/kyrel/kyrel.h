@@ -461,7 +461,7 @@ typedef struct KYREL_RENDERING_START {
 /** Kinds of array: KYREL_ARRAY_INFO::kind. */
 enum {
     KYREL_ARRAY_INDICES = 0,  /* 2- or 4-byte indices */
-    KYREL_ARRAY_POSITION = 1, /* 3 floats per vertex for a 3D emitter, 2 for a 2D one */
+    KYREL_ARRAY_POSITION = 1, /* 3 floats per vertex (a 2D entry is drawn in 3D once loaded): read element_size */
     KYREL_ARRAY_COLOUR = 2,   /* one 32-bit colour per vertex, in the colour order asked for */
     KYREL_ARRAY_TEXTURE = 3,  /* 2 floats per vertex for coordinate set `index` (packed: up to 4) */
     KYREL_ARRAY_NORMAL = 4,   /* 3 floats */
@@ -506,10 +506,10 @@ enum {
     KYREL_STATE_TEXTURE = 2,          /* value: the atlas page bound to the stage */
     KYREL_STATE_STAGE_VALUE_A = 3,    /* the stage's first setting, as its material gives it */
     KYREL_STATE_STAGE_VALUE_B = 4,    /* the stage's second setting */
-    KYREL_STATE_COLOUR_OPERATION = 5, /* the stage's colour combiner, 0 to 5 */
+    KYREL_STATE_COLOUR_OPERATION = 5, /* the stage's colour combiner, 0 to 5 (-1: a shader's) */
     KYREL_STATE_COLOUR_ARGUMENT1 = 6, /* its first argument */
     KYREL_STATE_COLOUR_ARGUMENT2 = 7, /* its second argument */
-    KYREL_STATE_ALPHA_OPERATION = 8,  /* the stage's alpha combiner, 0 to 5 */
+    KYREL_STATE_ALPHA_OPERATION = 8,  /* the stage's alpha combiner, 0 to 5 (-1: a shader's) */
     KYREL_STATE_ALPHA_ARGUMENT1 = 9,  /* its first argument */
     KYREL_STATE_ALPHA_ARGUMENT2 = 10, /* its second argument */
     KYREL_STATE_DEPTH_TEST = 11,      /* value 1 on, 0 off */
@@ -539,17 +539,17 @@ enum {
 typedef struct KYREL_MATERIAL_STAGE {
     int value_a; /* the stage's two settings, as its material gives them */
     int value_b;
-    int colour_operation; /* 0 to 5 */
+    int colour_operation; /* 0 to 5; -1 where a shader program combines */
     int colour_argument1;
     int colour_argument2;
-    int alpha_operation; /* 0 to 5 */
+    int alpha_operation; /* 0 to 5; -1 where a shader program combines */
     int alpha_argument1;
     int alpha_argument2;
 } KYREL_MATERIAL_STAGE;
 
 /** Bits of KYREL_MATERIAL::flags. */
 enum {
-    KYREL_MATERIAL_NOT_ADDITIVE = 1, /* the blending is not KYREL_BLEND_ADD */
+    KYREL_MATERIAL_NOT_ADDITIVE = 1, /* the blending relies on the pictures' alpha: normal, and masked */
     KYREL_MATERIAL_DEPTH_WRITE = 2,  /* writes depth; only while the z-buffer is enabled */
     KYREL_MATERIAL_BLENDED = 4,      /* blended (normal or add); only while the z-buffer is enabled */
 };
@@ -1179,8 +1179,8 @@ KYREL_API int Kyrel_GetRenderArrayData(void* context, int index, KYREL_ARRAY_INF
 /** Gives array `index` the host's memory: element 0 lies at `buffer` + `offset`, and elements are `stride`
  *  bytes apart (0: the element size). The library never frees it; it must stay valid until the fill is done.
  *  An interleaved vertex array (index 0) also sets the attribute arrays inside it.
- *  @return KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR for an index out of range and an index stride that is
- *  neither 0 nor the index size. */
+ *  @return KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR (nothing changes) for an index out of range, a stride
+ *  that is negative or below the element size, and an index stride that is neither 0 nor the index size. */
 KYREL_API int Kyrel_SetRenderArrayData(void* context, int index, void* buffer, int offset, int stride);
 
 /** Writes every array, sorts the particles and writes the indices in drawing order.

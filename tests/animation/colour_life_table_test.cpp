@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <span>
 #include <vector>
 
+#include "foundation/numeric.h"
 #include "support/test_bytes.h"
 
 namespace Quenvaro {
@@ -154,6 +156,76 @@ TEST(ColourLifeTableTest, ColourCurvesSurviveCopyingBitForBit) {
     from_copy.Compilation();
     EXPECT_TRUE(std::equal(from_source.GetColorTable().begin(), from_source.GetColorTable().end(),
                            from_copy.GetColorTable().begin(), from_copy.GetColorTable().end()));
+}
+
+// The colour read as it was first written, step for step through the checked conversions, from the packed
+// colours (each packs its channels: the first in bits 16-23, the third in the low byte).
+uint32_t ReferenceColour(const CCompilatorArrayColor& table, float percent, uint32_t particle_colour,
+                         const LifeTableSource* type, const UserTint& tint) {
+    const std::span<const uint32_t> colours = table.GetColorTable();
+    uint32_t packed = table.GetConstantColor();
+    if (!table.IsConstant() && !colours.empty()) {
+        const float repeat = type == nullptr ? 1.0f : type->colour_repeat;
+        const float scaled = percent * repeat;
+        const float wrapped = scaled - 100.0f * static_cast<float>(TruncateToInt(scaled * 0.01));
+        const int last = static_cast<int>(colours.size()) - 1;
+        const int index = std::clamp(TruncateToInt(last * wrapped * 0.01), 0, last);
+        packed = colours[static_cast<size_t>(index)];
+    }
+    unsigned int first = packed >> 16 & 0xFF;
+    unsigned int second = packed >> 8 & 0xFF;
+    unsigned int third = packed & 0xFF;
+    auto held = [](double v) { return static_cast<unsigned int>(std::clamp(TruncateToInt(v), 0, 255)); };
+    const double w = (particle_colour & 0xFF) / 255.0;
+    if (w != 0.0) {
+        first = held(((particle_colour >> 8) & 0xFF) * w + first * (1.0 - w));
+        second = held(((particle_colour >> 16) & 0xFF) * w + second * (1.0 - w));
+        third = held(((particle_colour >> 24) & 0xFF) * w + third * (1.0 - w));
+    }
+    const float e = tint.strength;
+    if (e != 0.0f) {
+        first = held(static_cast<float>(tint.first) * e + static_cast<float>(first) * (1.0f - e));
+        second = held(static_cast<float>(tint.second) * e + static_cast<float>(second) * (1.0f - e));
+        third = held(static_cast<float>(tint.third) * e + static_cast<float>(third) * (1.0f - e));
+    }
+    return 0xFF000000u + first * 65536u + second * 256u + third;
+}
+
+TEST(ColourLifeTableTest, EveryReadEqualsTheCheckedReadBitForBit) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> percents = {0.0f,    -0.0f, 100.0f, 99.99999f, 100.00001f, 1e-30f, -1e-30f, 200.0f,
+                                   -100.0f, 1e10f, -1e10f, 3e38f,     -3e38f,     kInf,   -kInf,   kNaN};
+    for (float t = -250.0f; t < 350.0f; t += 0.173f) {
+        percents.push_back(t);
+    }
+    const float repeats[] = {1.0f, 2.0f, 0.5f, 3.7f, 0.0f, -5.0f, 1e30f, kInf, kNaN};
+    const uint32_t blends[] = {0u, 0xAABBCC00u, 0xAABBCCFFu, 0x12345680u, 0xFFFFFF01u};
+    const UserTint tints[] = {{}, {-0.0f, 1, 2, 3}, {0.5f, 0xFF, 0, 0x40}, {2.0f, 0x10, 0x20, 0x30}, {kNaN, 9, 9, 9}};
+    Compiled tables[] = {Compiled({{0, kRed}, {30, kGreen}, {70, Hsv(300, 90, 200)}, {100, kBlue}}, 500),
+                         Compiled({{10, kBlue}, {90, kRed}}, 7), Compiled({{0, kRed}, {100, kBlue}}, 1),
+                         Compiled({{30, kGreen}}, 500), Compiled({}, 500)};
+    for (Compiled& c : tables) {
+        for (float repeat : repeats) {
+            LifeTableSource type{c.source.sample_count, repeat};
+            const CCompilatorArrayColor::PLAIN_READ plain = c.table.GetPlainRead(&type);
+            for (float t : percents) {
+                ASSERT_EQ(CCompilatorArrayColor::ReadPlain(plain, t), ReferenceColour(c.table, t, 0, &type, {}))
+                    << t << " " << repeat;
+                for (uint32_t blend : blends) {
+                    for (const UserTint& tint : tints) {
+                        ASSERT_EQ(c.table.GetYColor(t, blend, &type, tint),
+                                  ReferenceColour(c.table, t, blend, &type, tint))
+                            << t << " " << repeat << " " << blend << " " << tint.strength;
+                    }
+                }
+            }
+        }
+        // Without a type the life is read once over.
+        EXPECT_EQ(c.table.GetYColor(37.5f, 0, nullptr, {}), ReferenceColour(c.table, 37.5f, 0, nullptr, {}));
+        EXPECT_EQ(CCompilatorArrayColor::ReadPlain(c.table.GetPlainRead(nullptr), 37.5f),
+                  ReferenceColour(c.table, 37.5f, 0, nullptr, {}));
+    }
 }
 
 }  // namespace

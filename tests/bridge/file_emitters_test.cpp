@@ -76,7 +76,8 @@ bool Holds(const KYREL_TEXTURE& record, const Bytes& bytes) {
 // The file of these tests: material 0 refers into the file's textures (list 0, red then green), material 1
 // keeps a picture of its own (blue). "pair" and "twin" are two templates on material 0; "layered" owns a
 // material of two layers with pictures of their own (yellow, then cyan and magenta); "sampled" draws material 0
-// through a technique whose pixel shader samples list 1 (white).
+// through a technique whose pixel shader samples list 1 (white); "mirrored" shows list 0 with random mirroring,
+// whose frame records repeat the pictures once per mirrored variant.
 struct TexturedFile {
     static constexpr uint32_t kRed = 0xFF0000FF;
     static constexpr uint32_t kGreen = 0x00FF00FF;
@@ -124,6 +125,11 @@ struct TexturedFile {
         technical.layers[0].data.technique_id = kTechnique;
         technical.layers[0].data.pixel_shader_id = kPixelShader;
         builder.AddTemplate("sampled").ParticleType(0).OwnMaterial(technical);
+        MaterialRecord mirrored = MaterialRecord::WithLayer(0xFFFFFFFF, "mirrored", PictureListRecord::Referring(0));
+        mirrored.layers[0].data.random_mirror = true;
+        mirrored.layers[0].data.mirror_horizontally = true;
+        mirrored.layers[0].data.mirror_vertically = true;
+        builder.AddTemplate("mirrored").ParticleType(0).OwnMaterial(mirrored);
         bytes = builder.Build();
     }
 
@@ -158,11 +164,14 @@ TEST(FileEmitters, ClosingEmptiesAndOpeningRefillsEveryRecordOfEveryEmitterOfThe
     const int blue = Kyrel_LoadEmitter(file, "blue");
     const int layered = Kyrel_LoadEmitter(file, "layered");
     const int sampled = Kyrel_LoadEmitter(file, "sampled");
-    for (int handle : {pair, twin, copy, blue, layered, sampled}) {
+    const int mirrored = Kyrel_LoadEmitter(file, "mirrored");
+    for (int handle : {pair, twin, copy, blue, layered, sampled, mirrored}) {
         ASSERT_GE(handle, 1);
     }
     ASSERT_EQ(LinkOf(layered).GetGroupCount(), 2);
     ASSERT_EQ(LinkOf(sampled).GetShaderTextureCount(), 1);
+    const int variants = LinkOf(mirrored).GetFrameCount(0);
+    ASSERT_GT(variants, 2);
 
     // What each record shows, by emitter: the frames in group order, then the sampled textures.
     const Bytes red = SolidPng(TexturedFile::kRed);
@@ -177,11 +186,15 @@ TEST(FileEmitters, ClosingEmptiesAndOpeningRefillsEveryRecordOfEveryEmitterOfThe
         {blue, {SolidPng(TexturedFile::kBlue)}},
         {layered, {SolidPng(TexturedFile::kYellow), SolidPng(TexturedFile::kCyan), SolidPng(TexturedFile::kMagenta)}},
         {sampled, {red, green, SolidPng(TexturedFile::kWhite)}},
+        // The mirrored variants are placed by the atlas, from the pictures.
+        {mirrored, {red, green}},
     };
     const auto expect_pictures = [&](const char* when) {
         for (const auto& emitter : expected) {
-            const std::vector<KYREL_TEXTURE*> records = RecordsOf(emitter.handle);
-            ASSERT_EQ(records.size(), emitter.pictures.size()) << when << " emitter " << emitter.handle;
+            std::vector<KYREL_TEXTURE*> records = RecordsOf(emitter.handle);
+            const size_t count = emitter.handle == mirrored ? static_cast<size_t>(variants) : emitter.pictures.size();
+            ASSERT_EQ(records.size(), count) << when << " emitter " << emitter.handle;
+            records.resize(emitter.pictures.size());
             for (size_t i = 0; i < records.size(); ++i) {
                 EXPECT_TRUE(Holds(*records[i], emitter.pictures[i]))
                     << when << " emitter " << emitter.handle << " record " << i;

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
+#include "animation/colour_life_table.h"
 #include "emitter/live_emitter.h"
+#include "particles/emitter_frame.h"
 #include "particles/particle_set.h"
 #include "particles/render_locker.h"
 #include "particles/work_context.h"
@@ -79,8 +83,8 @@ void ExpectSameWalk(const Walked& plain, const Walked& blocks) {
 }
 
 TEST(ParticleSetBatch, BlocksHandOutTheBitsOfThePlainWalk) {
-    enum Variant { kFlat, kSolidSorted, kInterpolated, kHidden };
-    for (Variant variant : {kFlat, kSolidSorted, kInterpolated, kHidden}) {
+    enum Variant { kFlat, kSolidSorted, kInterpolated, kHidden, kTinted };
+    for (Variant variant : {kFlat, kSolidSorted, kInterpolated, kHidden, kTinted}) {
         SCOPED_TRACE(variant);
         testing::EffectBuilder builder;
         testing::TemplateRecord& fountain = builder.Template(0);
@@ -96,9 +100,25 @@ TEST(ParticleSetBatch, BlocksHandOutTheBitsOfThePlainWalk) {
             fountain.ParticleType(0).curves[testing::kVisibilityOverLife] =
                 testing::CurveRecord::Plain({testing::CurvePoint{0.0f, 100.0f}, testing::CurvePoint{60.0f, 0.0f}});
         }
+        // A colour that runs from red through green to blue (HSV bits in the values), repeated so often over
+        // the fountain's long life that the young particles of the test run through it.
+        fountain.ParticleType(0).curves[testing::kColourOverLife] =
+            testing::CurveRecord::Plain({testing::CurvePoint{0.0f, std::bit_cast<float>(0x0000FFFFu)},
+                                         testing::CurvePoint{50.0f, std::bit_cast<float>(0x0078FFFFu)},
+                                         testing::CurvePoint{100.0f, std::bit_cast<float>(0x00F0FFFFu)}});
+        fountain.ParticleType(0).colour_repeat_factor = 1000.0f;
         testing::LiveEmitter live(builder);
         ASSERT_TRUE(live.Loaded());
         live.Run(1500.0, 1000.0 / 60.0);
+        if (variant == kTinted) {
+            // The emitter's tint and, on every other particle, a blend word of its own take part in the colour.
+            CDimension& set = *live.Set(0);
+            set.Frame().tint = UserTint{0.35f, 200, 40, 90};
+            set.colour_blend.assign(set.main.size(), 0u);
+            for (size_t slot = 0; slot < set.colour_blend.size(); slot += 2) {
+                set.colour_blend[slot] = 0x30A05080u;
+            }
+        }
         if (variant == kHidden) {
             // A particle of no size is not drawn: the walk passes over every third slot.
             for (size_t slot = 0; slot < live.Set(0)->main.size(); slot += 3) {
@@ -107,6 +127,11 @@ TEST(ParticleSetBatch, BlocksHandOutTheBitsOfThePlainWalk) {
             }
         }
         const Walked plain = Walk(live, 0);
+        // The colour curve is read: the particles do not all share one colour.
+        ASSERT_FALSE(plain.records.empty());
+        EXPECT_TRUE(std::any_of(plain.records.begin(), plain.records.end(), [&](const KYREL_PARTICLE& r) {
+            return (r.colour & 0x00FFFFFFu) != (plain.records[0].colour & 0x00FFFFFFu);
+        }));
         if (variant == kHidden) {
             EXPECT_LT(static_cast<int>(plain.records.size()), live.LiveCount());
         }

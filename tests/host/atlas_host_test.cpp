@@ -526,6 +526,8 @@ protected:
         EffectModel& model = effects_[static_cast<size_t>(effect)];
         model.handle = Kyrel_OpenFileInMemory(model.bytes.data());
         ASSERT_GE(model.handle, 1);
+        // Opening the file again gives the host the pictures of its emitters' frames that it never got.
+        unsettled_.erase(effect);
     }
 
     /// Draws every emitter and checks each triangle against the pictures its entry holds.
@@ -562,7 +564,7 @@ protected:
                         continue;
                     }
                     // Frames placed while their file was closed have no bytes to load, and a close withdraws the
-                    // loads the host has not read yet: until the next full build with the file open.
+                    // loads the host has not read yet: until the file is open again.
                     const bool blank = !placed || colour == kNoBytes || colour == kCleared;
                     if (blank && unsettled_.count(live.effect) != 0) {
                         ++blank_;
@@ -645,15 +647,16 @@ protected:
             const size_t effect = pick(effects_.size());
             EffectModel& model = effects_[effect];
             if (model.handle == 0) {
+                // The pictures the host lacks are queued.
                 Open(static_cast<int>(effect));
-                return;
+            } else {
+                // A close withdraws the loads still queued; the host hears of those frames when the file is back.
+                if (undrained_ && !model.static_atlas) {
+                    unsettled_.insert(static_cast<int>(effect));
+                }
+                ASSERT_EQ(Kyrel_CloseFile(model.handle), KYREL_RESULT_SUCCESS);
+                model.handle = 0;
             }
-            // A close withdraws the loads still queued; the host then never hears of those frames.
-            if (undrained_ && !model.static_atlas) {
-                unsettled_.insert(static_cast<int>(effect));
-            }
-            ASSERT_EQ(Kyrel_CloseFile(model.handle), KYREL_RESULT_SUCCESS);
-            model.handle = 0;
         } else if (choice < 90) {
             host_.Drain(static_cast<int>(random() % 4));
             return;
@@ -767,6 +770,36 @@ TEST_F(AtlasHost, StaticPagesComeWithTheLoadAndGoWithTheirLastEmitter) {
     EXPECT_EQ(change.index, 0);
     EXPECT_EQ(change.static_id, file_id);
     EXPECT_EQ(Kyrel_GetNextAtlasChange(&change), KYREL_RESULT_ERROR);
+}
+
+TEST_F(AtlasHost, OpeningTheFileAgainSendsThePicturesTheHostNeverGot) {
+    effects_ = {TexturedEffect(0xC1000001, 0)};
+    Open(0);
+    EffectModel& model = effects_[0];
+    const int withdrawn = Kyrel_LoadEmitter(model.handle, "animated");
+    const int placed_closed = Kyrel_LoadEmitter(model.handle, "single");
+    ASSERT_GE(withdrawn, 1);
+    ASSERT_GE(placed_closed, 1);
+    // Closed before the host read the loads of the first: they are withdrawn. The second is placed while the
+    // file is closed: its loads carry no pixels.
+    EXPECT_GT(Kyrel_CreateAtlasesForEmitters(256, 256, 1, &withdrawn, 1, 0.1f), 0.0f);
+    ASSERT_EQ(Kyrel_CloseFile(model.handle), KYREL_RESULT_SUCCESS);
+    model.handle = 0;
+    EXPECT_GT(Kyrel_CreateAtlasesForEmitters(256, 256, 1, &placed_closed, 1, 0.1f), 0.0f);
+    DrainAll();
+    // No build follows: opening the file is enough.
+    Open(0);
+    DrainAll();
+    live_ = {{withdrawn, 0, 0, 0}, {placed_closed, 0, 1, 1}};
+    built_ = {{0, true}, {1, true}};
+    for (int i = 0; i < 20; ++i) {
+        for (const LiveEmitter& live : live_) {
+            Kyrel_Update(live.handle, 50.0);
+        }
+    }
+    CheckDrawing(0);
+    EXPECT_GE(checked_, 3);
+    EXPECT_EQ(blank_, 0);
 }
 
 TEST(AtlasExports, BuildsRefuseWhatTheyCannotUseAndTheStartingScaleOutlivesTheRest) {

@@ -358,6 +358,21 @@ TEST_F(RenderHost, ABadHandleOrRecordPreparesNothing) {
     EXPECT_EQ(Kyrel_PrepareRenderArrays(emitter, nullptr, 8, 0, true), nullptr);
 }
 
+TEST_F(RenderHost, AFilterByteThatIsNotZeroReportsItsKind) {
+    // A host's bools are bytes: 2 means on, like 1. Every kind on keeps drawing by the change stream.
+    unsigned char kinds[KYREL_STATE_KIND_COUNT];
+    std::memset(kinds, 2, sizeof(kinds));
+    Kyrel_SetRenderStateFilter(reinterpret_cast<bool*>(kinds), true);
+    const int file = Open(EffectBuilder());
+    const int emitter = LoadPlaying(file);
+    Frame frame = Prepare(emitter);
+    ASSERT_EQ(Kyrel_FillRenderArrays(frame.context), KYREL_RESULT_SUCCESS);
+    KYREL_PORTION portion{};
+    ASSERT_EQ(Kyrel_GetVertices(frame.context, &portion), KYREL_RESULT_SUCCESS);
+    EXPECT_EQ(portion.material, -1);
+    EXPECT_EQ(portion.count, frame.start.indices);
+}
+
 TEST_F(RenderHost, MaterialsAndSwitchesSurviveTeardown) {
     // One kind off draws by material: the program built next registers its passes.
     bool kinds[KYREL_STATE_KIND_COUNT];

@@ -709,6 +709,162 @@ TEST(QuadRun, ASceneRunAgreesBitForBitWithOneQuadAtATime) {
     }
 }
 
+// A small generator of the test's own, so that the quads below do not depend on the library's draws.
+class Draws {
+public:
+    explicit Draws(uint64_t seed) : state_(seed) {}
+    uint64_t Next() {
+        state_ += 0x9E3779B97F4A7C15ull;
+        uint64_t z = state_;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    float Float(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(Next() >> 40) * 0x1.0p-24f; }
+    int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
+
+private:
+    uint64_t state_;
+};
+
+// FNV-1a over the bits of every float fed in.
+struct BitHash {
+    uint64_t value = 0xCBF29CE484222325ull;
+    void Bytes(const void* data, size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) {
+            value = (value ^ p[i]) * 0x100000001B3ull;
+        }
+    }
+    void Rect(const PARTICLE_RECT& rect) { Bytes(&rect, sizeof(rect)); }
+    void Vector(const CPointVector3& v) { Bytes(&v, sizeof(v)); }
+    void Scratch(const DIMENSION_RENDER_TEMP& s) {
+        Bytes(&s.last_particle_quaternion, sizeof(s.last_particle_quaternion));
+        Bytes(&s.rotation, sizeof(s.rotation));
+        Bytes(&s.product, sizeof(s.product));
+        Bytes(&s.orientation, sizeof(s.orientation));
+        Vector(s.camera_direction);
+    }
+};
+
+KYREL_QUATERNION UnitQuaternion(Draws& draw) {
+    const float x = draw.Float(-1, 1);
+    const float y = draw.Float(-1, 1);
+    const float z = draw.Float(-1, 1);
+    const float w = draw.Float(-1, 1);
+    const float n = std::sqrt(x * x + y * y + z * z + w * w);
+    return {x / n, y / n, z / n, w / n};
+}
+
+// Every facing, both layout forms and every axis convention over a varied random set: sizes, stretches and
+// angles far past a turn, whole, trimmed, pinned, sizeless and missing frames, zero and random directions, and
+// in the scene unturned, repeated and random turns with moving emitters. The hash covers the quads, their
+// centres and the set's caches, by the run and one quad at a time. It was taken from the builders as they
+// stood when the closed-form tests above first passed; a faster builder must leave every bit of it alone.
+TEST(QuadRun, AVariedRandomSetKeepsEveryBit) {
+    std::array<KYREL_TEXTURE, 5> shapes{Frame(32, 24), Frame(32, 32), Frame(64, 16), Frame(0, 16), Frame(20, 40)};
+    shapes[1].source_offset_x = 4;
+    shapes[1].source_offset_y = 6;
+    shapes[1].trimmed_width = 20;
+    shapes[1].trimmed_height = 12;
+    shapes[1].pivot_x = -3.0f;
+    shapes[1].pivot_y = 5.0f;
+    shapes[2].pivot_x = 7.5f;
+    shapes[3].source_offset_x = 5;
+    shapes[3].pivot_x = 3.0f;
+    shapes[4].source_offset_y = 3;
+    shapes[4].trimmed_height = 30;
+    shapes[4].pivot_y = -2.25f;
+    constexpr size_t kCount = 37;
+    Draws draw(20261229u);
+    BitHash hash;
+    int axis = 0;
+    for (int builder = 0; builder < kOrientationCount + kSceneOrientationCount; ++builder) {
+        const int scene = builder < kOrientationCount ? kNoSceneOrientation : builder - kOrientationCount;
+        for (int form = 0; form < 3; ++form) {
+            SCOPED_TRACE(::testing::Message() << "builder " << builder << " form " << form);
+            const bool untrimmed = form == 0;
+            const bool pivot = form == 2;
+            std::array<KYREL_PARTICLE, kCount> particles{};
+            std::array<const KYREL_TEXTURE*, kCount> frames{};
+            std::array<CPointVector3, kCount> directions{};
+            std::array<KYREL_QUATERNION, kCount> rotations{};
+            std::array<CPointVector3, kCount> shifts{};
+            std::array<CPointVector3, kCount> emitters{};
+            for (size_t i = 0; i < kCount; ++i) {
+                KYREL_PARTICLE& p = particles[i];
+                p.x = draw.Float(-100, 100);
+                p.y = draw.Float(-100, 100);
+                p.z = draw.Float(-100, 100);
+                p.size = draw.Float(0.01f, 50);
+                p.size_factor = draw.Float(0.25f, 3);
+                const float angles[] = {0.0f, 90.0f, -180.0f, 360.0f, draw.Float(-1e4f, 1e4f)};
+                p.angle = draw.Below(3) == 0 ? angles[draw.Below(5)] : draw.Float(-400, 400);
+                p.colour = static_cast<uint32_t>(draw.Next());
+                frames[i] = untrimmed ? (draw.Below(4) == 0 ? nullptr : &shapes[0])
+                                      : (draw.Below(6) == 0 ? nullptr : &shapes[static_cast<size_t>(draw.Below(5))]);
+                directions[i] = draw.Below(5) == 0
+                                    ? CPointVector3()
+                                    : CPointVector3{draw.Float(-2, 2), draw.Float(-2, 2), draw.Float(-2, 2)};
+                const int turn = draw.Below(4);
+                rotations[i] = turn == 0            ? kIdentityQuaternion
+                               : turn == 1 && i > 0 ? rotations[i - 1]
+                                                    : UnitQuaternion(draw);
+                shifts[i] = {draw.Float(-5, 5), draw.Float(-5, 5), draw.Float(-5, 5)};
+                emitters[i] = draw.Below(2) == 0 && i > 0
+                                  ? emitters[i - 1]
+                                  : CPointVector3{draw.Float(-50, 50), draw.Float(-50, 50), draw.Float(-50, 50)};
+            }
+            Fixture set;
+            set.scratch.orientation_index = scene == kNoSceneOrientation ? builder : 0;
+            set.scratch.scene_index = scene;
+            set.q.camera_position = {draw.Float(-200, 200), draw.Float(-200, 200), draw.Float(-200, 200)};
+            set.scratch.orientation = UnitQuaternion(draw);
+            const Fixture start = set;
+            std::array<PARTICLE_RECT, kCount> from_run{};
+            std::array<CPointVector3, kCount> centres{};
+            QUAD_RUN run;
+            run.particles = particles;
+            run.frames = frames.data();
+            run.directions = directions.data();
+            run.pivot = pivot;
+            run.axis = axis;
+            run.centres = centres.data();
+            if (scene != kNoSceneOrientation) {
+                run.rotations = rotations.data();
+                run.anchor_shifts = shifts.data();
+                run.emitter_positions = emitters.data();
+            }
+            BuildQuadRun(run, untrimmed, &set.q, from_run.data());
+            for (size_t i = 0; i < kCount; ++i) {
+                hash.Rect(from_run[i]);
+                hash.Vector(centres[i]);
+            }
+            hash.Scratch(set.scratch);
+
+            Fixture one = start;
+            one.q.scratch = &one.scratch;
+            for (size_t i = 0; i < kCount; ++i) {
+                QUAD_CONTEXT q = one.q;
+                q.direction = directions[i];
+                LayOutQuad(particles[i], frames[i], pivot, &q);
+                if (scene != kNoSceneOrientation) {
+                    q.particle_rotation = rotations[i];
+                    q.anchor += shifts[i];
+                    q.emitter_position = emitters[i];
+                }
+                PARTICLE_RECT rect{};
+                FinishQuad(pivot, axis, particles[i].colour, &q, &rect);
+                hash.Rect(rect);
+                hash.Vector(q.anchor);
+            }
+            hash.Scratch(one.scratch);
+            axis = (axis + 1) % kAxisConventionCount;
+        }
+    }
+    EXPECT_EQ(hash.value, 0x87C138056F107A9Dull);
+}
+
 TEST(QuadRun, OnlyTheFacingsAlongTheDirectionNeedTheDirections) {
     std::array<KYREL_PARTICLE, 3> particles{};
     std::array<CPointVector3, 3> directions{};

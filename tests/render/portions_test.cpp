@@ -406,6 +406,20 @@ TEST_P(PortionTextures, AnAnimatedTextureBindsThePageOfEachPortionsFirstParticle
                     {30, 6, -1, {{2, 12, 0}}}};
     }
     EXPECT_EQ(walk.Drain(), expected);
+
+    // A layer that animates more frames than its group holds: a particle showing a frame the group lacks is
+    // drawn with the group's first frame, and its portion binds that frame's page.
+    frames.resize(2);
+    frames[1].atlas_index = 11;
+    entry.frame_count = 2;
+    walk.Initial(0) = ListOf({{kChangeBlending, 0, -1}, {kChangeTexture, -1, 0}}, {entry});
+    walk.PartTransition(0, 0) = ListOf({{kChangeTexture, -1, 0}}, {entry});
+    walk.Start();
+    const std::vector<Portion> portions = walk.Drain();
+    ASSERT_EQ(portions.size(), optimised ? 3u : 6u);
+    // Age 300 shows frame 1 on page 11; ages 600 and 700 show frame 2 and 900 frame 3, all drawn with frame 0
+    // on page 10.
+    EXPECT_EQ(portions.back().changes, (std::vector<Change>{{2, 10, 0}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(OnAndOff, PortionTextures, ::testing::Bool());

@@ -140,7 +140,12 @@ TEST(RenderArrays, BadArrayIndicesAndIndexStridesAreRefusedAndChangeNothing) {
     EXPECT_EQ(q.sorter.SetVertexArrayData(4, memory, 0, 0), KYREL_RESULT_ERROR);
     EXPECT_EQ(q.sorter.SetVertexArrayData(-1, memory, 0, 0), KYREL_RESULT_ERROR);
     EXPECT_EQ(q.sorter.SetVertexArrayData(0, memory, 0, -8), KYREL_RESULT_ERROR);
+    // Strides below the element (two position floats, one colour word) would lay the elements over each other.
+    EXPECT_EQ(q.sorter.SetVertexArrayData(0, memory, 0, 4), KYREL_RESULT_ERROR);
+    EXPECT_EQ(q.sorter.SetVertexArrayData(1, memory, 0, 2), KYREL_RESULT_ERROR);
+    EXPECT_EQ(q.sorter.colour_descriptor.memory, nullptr);
     EXPECT_EQ(q.sorter.position_descriptor.memory, nullptr);
+    EXPECT_EQ(q.sorter.SetVertexArrayData(1, memory, 0, 4), KYREL_RESULT_SUCCESS);
     EXPECT_EQ(q.sorter.SetVertexArrayData(0, memory, 4, 12), KYREL_RESULT_SUCCESS);
     EXPECT_EQ(q.sorter.position_descriptor.memory, memory + 4);
     EXPECT_EQ(q.sorter.position_descriptor.stride, 12);
@@ -150,6 +155,12 @@ TEST(RenderArrays, BadArrayIndicesAndIndexStridesAreRefusedAndChangeNothing) {
     interleaved.Layout(1);
     EXPECT_EQ(interleaved.sorter.SetVertexArrayData(1, memory, 0, 2), KYREL_RESULT_ERROR);
     EXPECT_EQ(interleaved.sorter.SetVertexArrayData(1, memory, 0, 4), KYREL_RESULT_SUCCESS);
+    // The interleaved vertex is 2 + 1 + 2 floats: 20 bytes at least.
+    EXPECT_EQ(interleaved.sorter.SetVertexArrayData(0, memory, 0, 16), KYREL_RESULT_ERROR);
+    EXPECT_EQ(interleaved.sorter.position_descriptor.memory, nullptr);
+    EXPECT_EQ(interleaved.sorter.colour_descriptor.memory, nullptr);
+    EXPECT_EQ(interleaved.sorter.SetVertexArrayData(0, memory, 0, 20), KYREL_RESULT_SUCCESS);
+    EXPECT_EQ(interleaved.sorter.colour_descriptor.memory, memory + 8);
     KYREL_ARRAY_INFO info{};
     EXPECT_EQ(interleaved.sorter.GetVertexArrayData(2, &info), KYREL_RESULT_ERROR);
 }

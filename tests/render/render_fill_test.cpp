@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
 #include <kyrel/kyrel.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "animation/key_array.h"
+#include "effect/particle_type.h"
 #include "emitter/library_camera.h"
 #include "emitter/live_emitter.h"
+#include "materials/material.h"
 #include "materials/material_link.h"
+#include "materials/track_material.h"
+#include "particles/particle.h"
 #include "render/particle_sorter.h"
 #include "render/quad_groups.h"
 #include "render/render_program.h"
@@ -344,6 +351,9 @@ TEST(RenderFill, AFountainFillsTheSameBytesApartAndInterleaved) {
     ASSERT_TRUE(live.Loaded());
     live.Run(1500.0, 1000.0 / 60.0);
     CParticleSorter& sorter = GetSorter();
+    // The fountain's template is 2-D; a 2-D entry is made 3-D when it is loaded, so its corners carry z.
+    ASSERT_FALSE(builder.Template(0).is_3d);
+    ASSERT_TRUE(live.emitter.Is3d());
 
     KYREL_RENDERING_START start{};
     live.emitter.PrepareVertexBuffer(&start, false, 0, 0, 8, KYREL_COLOUR_RGBA, true);
@@ -370,9 +380,7 @@ TEST(RenderFill, AFountainFillsTheSameBytesApartAndInterleaved) {
             const int vertex = 4 * k + i;
             EXPECT_EQ(FloatAt(position->Element(vertex)), quad.corners[i].x);
             EXPECT_EQ(FloatAt(position->Element(vertex) + 4), quad.corners[i].y);
-            if (live.emitter.Is3d()) {
-                EXPECT_EQ(FloatAt(position->Element(vertex) + 8), quad.corners[i].z);
-            }
+            EXPECT_EQ(FloatAt(position->Element(vertex) + 8), quad.corners[i].z);
             EXPECT_EQ(WordAt(colour->Element(vertex)), Ordered(quad.colour, KYREL_COLOUR_RGBA));
             EXPECT_EQ(FloatAt(uv->Element(vertex)), u[i]);
             EXPECT_EQ(FloatAt(uv->Element(vertex) + 4), v[i]);
@@ -390,7 +398,7 @@ TEST(RenderFill, AFountainFillsTheSameBytesApartAndInterleaved) {
     ASSERT_EQ(sorter.FillBuffer(), KYREL_RESULT_SUCCESS);
     const HostArray* vertices = Find(together, KYREL_ARRAY_VERTEX);
     ASSERT_NE(vertices, nullptr);
-    const int position_floats = live.emitter.Is3d() ? 3 : 2;
+    const int position_floats = 3;
     EXPECT_EQ(position->info().element_size, 4 * position_floats);
     EXPECT_EQ(vertices->info().element_size, 4 * (position_floats + 1 + 2));
     int offset = 0;
@@ -480,18 +488,23 @@ TEST(RenderFill, RandomLayoutsStayInsideTheirArraysAndAgreeInterleaved) {
         const int order = pick(0, 3);
         const bool wide = pick(0, 1) == 1;
         const int padding = 4 * pick(0, 2);
+        // The program's normals flag gives every vertex a normal; passes with the normal bit write it.
+        const bool normals = pick(0, 1) == 1;
         std::vector<std::vector<uint32_t>> groups(static_cast<size_t>(pick(1, 4)));
         std::vector<int> counts;
         for (auto& passes : groups) {
             passes.resize(static_cast<size_t>(pick(1, 3)));
             for (uint32_t& format : passes) {
-                format = PassFormat(pick(0, 1) == 1, pick(0, 3));
+                const bool colour = pick(0, 1) == 1;
+                const int sets = pick(0, 3);
+                format = PassFormat(colour, sets, pick(0, 1) == 1);
             }
             counts.push_back(pick(1, 5));
         }
         auto make = [&] {
             auto q = std::make_unique<QuadGroups>();
             q->emitter.is_3d = is_3d;
+            q->sorter.normals_wanted = normals;
             q->link = link;
             q->layer = layer;
             for (size_t g = 0; g < groups.size(); ++g) {
@@ -552,6 +565,162 @@ TEST(RenderFill, RandomLayoutsStayInsideTheirArraysAndAgreeInterleaved) {
         const HostArray* apart_indices = Find(apart_memory, KYREL_ARRAY_INDICES);
         EXPECT_EQ(ReadIndices(*apart_indices), ExpectedIndices(*apart));
         EXPECT_EQ(ReadIndices(*Find(together_memory, KYREL_ARRAY_INDICES)), ExpectedIndices(*apart));
+    }
+}
+
+/// Quad normals: the cross of the first two edges of the group's first quad for every quad, or of each quad's
+/// own in the orientation mode whose quads each face their own way; a pass without the normal bit writes none.
+TEST(RenderFill, QuadNormalsComeFromTheFirstQuadOrFromEachQuad) {
+    struct Case {
+        int orientation;
+        KYREL_POSITION second_normal;
+    };
+    for (const Case& c : {Case{0, {0.0f, 0.0f, 1.0f}}, Case{9, {1.0f, 0.0f, 0.0f}}}) {
+        SCOPED_TRACE(c.orientation);
+        QuadGroups q;
+        q.emitter.is_3d = true;
+        q.sorter.normals_wanted = true;
+        q.AddGroup(2, {PassFormat(false, 0, true), PassFormat(false, 0, false)});
+        CParticlesLib type(nullptr);
+        type.orientation = c.orientation;
+        q.sorter.groups[0].particles = &type;
+        // Quad 0 spans (2, 0, 0) x (2, 3, 0), whose normal is +z; quad 1 spans (0, 2, 0) x (0, 2, 5), +x.
+        const KYREL_POSITION corners[2][4] = {{{0, 0, 0}, {2, 0, 0}, {2, 3, 0}, {0, 3, 0}},
+                                              {{0, 0, 0}, {0, 2, 0}, {0, 2, 5}, {0, 0, 5}}};
+        for (int k = 0; k < 2; ++k) {
+            for (int i = 0; i < 4; ++i) {
+                q.sorter.quads[static_cast<size_t>(k)].corners[i] = corners[k][i];
+            }
+        }
+        auto memory = GiveArrays(q, q.Layout(8), 4);
+        ASSERT_EQ(q.sorter.FillBuffer(), KYREL_RESULT_SUCCESS);
+        const HostArray* normal = Find(memory, KYREL_ARRAY_NORMAL);
+        ASSERT_NE(normal, nullptr);
+        const RENDER_PASS& with = q.parts[0].passes[0];
+        const RENDER_PASS& without = q.parts[0].passes[1];
+        for (int k = 0; k < 2; ++k) {
+            const KYREL_POSITION want = k == 0 ? KYREL_POSITION{0.0f, 0.0f, 1.0f} : c.second_normal;
+            for (int i = 0; i < 4; ++i) {
+                const uint8_t* at = normal->Element(with.first_vertex + 4 * k + i);
+                EXPECT_EQ(FloatAt(at), want.x) << k;
+                EXPECT_EQ(FloatAt(at + 4), want.y) << k;
+                EXPECT_EQ(FloatAt(at + 8), want.z) << k;
+            }
+        }
+        for (int v = without.first_vertex; v <= without.last_vertex; ++v) {
+            for (int b = 0; b < 12; ++b) {
+                EXPECT_EQ(normal->Element(v)[b], HostArray::kPattern) << v;
+            }
+        }
+        EXPECT_TRUE(normal->Untouched(12));
+    }
+}
+
+/// A sorted list that leaves and re-enters a group: record-major order gives each record in every pass of its
+/// group; pass-major order gives each run of one group pass after pass.
+TEST(RenderFill, IndexOrdersFollowTheSortedListRecordByRecordOrRunByRun) {
+    QuadGroups q;
+    CRenderChanges program(false);
+    q.sorter.program = &program;
+    // Group 0: three records in two passes (vertices 0-11 and 12-23); group 1: one record (24-27).
+    q.AddGroup(3, {PassFormat(true, 0), PassFormat(true, 0)});
+    q.AddGroup(1, {PassFormat(true, 0)});
+    auto memory = GiveArrays(q, q.Layout(8), 0);
+    ASSERT_EQ(q.sorter.FillBuffer(), KYREL_RESULT_SUCCESS);
+    ASSERT_EQ(q.parts[0].passes[1].first_vertex, 12);
+    ASSERT_EQ(q.parts[1].passes[0].first_vertex, 24);
+
+    KYREL_PARTICLE_SORT_BASE* const list[4] = {&q.sorter.quads[0], &q.sorter.quads[1], &q.sorter.quads[3],
+                                               &q.sorter.quads[2]};
+    auto quads = [](std::initializer_list<uint32_t> bases) {
+        std::vector<uint32_t> indices;
+        for (uint32_t b : bases) {
+            for (uint32_t index : {b, b + 1, b + 3, b + 3, b + 1, b + 2}) {
+                indices.push_back(index);
+            }
+        }
+        return indices;
+    };
+    struct Case {
+        int (CParticleSorter::*walk)();
+        std::vector<uint32_t> indices;
+    };
+    for (const Case& c : {Case{&CParticleSorter::GetPortion, quads({0, 12, 4, 16, 24, 8, 20})},
+                          Case{&CParticleSorter::GetPortionPass, quads({0, 4, 12, 16, 24, 8, 20})}}) {
+        std::copy(std::begin(list), std::end(list), q.sorter.sorted.begin());
+        q.sorter.portion_function = c.walk;
+        q.sorter.WriteIndices();
+        EXPECT_EQ(ReadIndices(*Find(memory, KYREL_ARRAY_INDICES)), c.indices);
+    }
+}
+
+/// Animated coordinates move with the emitter's time in whole milliseconds, or, for a layer animated over
+/// life, with age x the material's length in milliseconds / life, in whole numbers.
+TEST(RenderFill, AnimatedCoordinatesRunOnTheEmittersTimeOrOnEachParticlesLife) {
+    InstallRenderPrograms();
+    testing::EffectBuilder builder;
+    testing::LiveEmitter live(builder);
+    ASSERT_TRUE(live.Loaded());
+    live.Run(700.0, 1000.0 / 60.0);
+    KYREL_RENDERING_START start{};
+    live.emitter.PrepareVertexBuffer(&start, false, 0, 0, 8, KYREL_COLOUR_ABGR, true);
+    ASSERT_GT(start.particles, 1);
+    CParticleSorter& live_sorter = GetSorter();
+    CMaterialLink* link = live_sorter.groups[0].render_part->link;
+    ASSERT_EQ(link->GetFrameCount(0), 1);
+    const KYREL_TEXTURE& frame = *link->GetTexturePtr(0);
+    ASSERT_EQ(frame.left, 0.0f);
+    ASSERT_EQ(frame.top, 0.0f);
+    ASSERT_EQ(frame.right, 1.0f);
+    ASSERT_EQ(frame.bottom, 1.0f);
+    // Live particles to draw, by slot.
+    std::vector<int> slots;
+    for (int k = 0; k < live_sorter.quad_count; ++k) {
+        slots.push_back(live_sorter.quads[static_cast<size_t>(k)].particle_index);
+    }
+
+    // The coordinates slide up at 50 per cent of the frame a second; the material runs 2 s.
+    CMaterial material;
+    CTrackMaterial* layer = material.CreateFromTexture(nullptr);
+    ASSERT_EQ(layer->GetTimeline(), &material.timeline);
+    material.timeline.settings.length = 2.0;
+    layer->PositionChannel()->mode = kChannelModeSpeed;
+    layer->PositionChannel()->initial = {0.0, 50.0, 0.0};
+    layer->uv_needs_compilation = true;
+    layer->Compilation(&material);
+    ASSERT_TRUE(layer->HasUvAnimation());
+
+    for (bool over_life : {false, true}) {
+        SCOPED_TRACE(over_life);
+        layer->life_time_uv = over_life;
+        QuadGroups q;
+        q.link = link;
+        q.layer = layer;
+        q.emitter.time = 1500.75;
+        q.AddGroup(static_cast<int>(slots.size()), {PassFormat(false, 1)});
+        q.sorter.groups[0].dimension = live.Set();
+        for (size_t k = 0; k < slots.size(); ++k) {
+            q.sorter.quads[k].particle_index = slots[k];
+        }
+        auto memory = GiveArrays(q, q.Layout(8), 4);
+        ASSERT_EQ(q.sorter.FillBuffer(), KYREL_RESULT_SUCCESS);
+        const HostArray* uv = Find(memory, KYREL_ARRAY_TEXTURE);
+        ASSERT_NE(uv, nullptr);
+        for (size_t k = 0; k < slots.size(); ++k) {
+            const PARTICLE_MAIN& particle = live.Set()->main[static_cast<size_t>(slots[k])];
+            const uint64_t life = particle.TotalLife();
+            const uint64_t age = life - particle.life_left;
+            const uint64_t ms = over_life ? age * 2000u / life : 1500u;
+            const float shift = 0.5f * static_cast<float>(ms) / 1000.0f;
+            const float u[4] = {0.0f, 1.0f, 1.0f, 0.0f};
+            const float v[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+            for (int i = 0; i < 4; ++i) {
+                const uint8_t* at = uv->Element(4 * static_cast<int>(k) + i);
+                EXPECT_NEAR(FloatAt(at), u[i], 1e-5f) << k;
+                EXPECT_NEAR(FloatAt(at + 4), v[i] - shift, 1e-5f) << k << " at " << ms << " ms";
+            }
+        }
+        EXPECT_TRUE(uv->Untouched(8));
     }
 }
 

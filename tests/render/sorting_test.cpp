@@ -94,11 +94,24 @@ TEST(DistanceSort, EqualsAStableSortOnTheKeyInBothDistanceModes) {
     std::mt19937 random(20261229u);
     for (int trial = 0; trial < 40; ++trial) {
         const int n = 1 + static_cast<int>(random() % 400u);
-        // Few distinct values in some trials, so that equal keys are common.
-        const unsigned spread = trial % 2 == 0 ? 12u : 1000000u;
+        // Few distinct values in some trials, so that equal keys are common; in others the distances lie so
+        // close together that every key has the same high byte, or all are equal, and a pass has nothing to do.
         std::vector<float> magnitudes;
         for (int i = 0; i < n; ++i) {
-            magnitudes.push_back(static_cast<float>(random() % spread) * 0.37f);
+            switch (trial % 4) {
+                case 0:
+                    magnitudes.push_back(static_cast<float>(random() % 12u) * 0.37f);
+                    break;
+                case 1:
+                    magnitudes.push_back(static_cast<float>(random() % 1000000u) * 0.37f);
+                    break;
+                case 2:
+                    magnitudes.push_back(10000.0f + static_cast<float>(random() % 100u) * 0.001f);
+                    break;
+                default:
+                    magnitudes.push_back(trial % 8 == 3 ? 42.0f : static_cast<float>(random() % 3u));
+                    break;
+            }
         }
         const std::vector<int> keys = KeysOf(magnitudes);
         std::vector<int> expected(static_cast<size_t>(n));
