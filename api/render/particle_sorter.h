@@ -31,7 +31,7 @@ struct SORTER_MIX_LEVEL {
     struct Entry {
         /// Records of this type still to merge.
         int remaining = 0;
-        /// The place of its next record in the sorted list.
+        /// The index of its next quad record.
         int next = 0;
         /// Its pass group, which gives the place of its records once the sorted list is built.
         int group = 0;

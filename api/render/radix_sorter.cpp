@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Quenvaro {
 
@@ -64,13 +65,20 @@ void CRadixSorter::Sort(int count, KYREL_PARTICLE_SORT_BASE** list) {
     if (count < 1 || list == nullptr) {
         return;
     }
-    float nearest = std::fabs(list[0]->distance);
-    float farthest = nearest;
-    for (int i = 1; i < count; ++i) {
+    // The range spans the finite magnitudes only: one distance that is not a number, or an infinite one, must
+    // not turn every key into 0 and leave the rest unsorted. Such a distance is clamped to an end of the keys.
+    constexpr float kLargestFinite = std::numeric_limits<float>::max();
+    float nearest = kLargestFinite;
+    float farthest = 0.0f;
+    for (int i = 0; i < count; ++i) {
         const float d = std::fabs(list[i]->distance);
-        nearest = std::min(nearest, d);
-        farthest = std::max(farthest, d);
+        if (d <= kLargestFinite) {
+            nearest = std::min(nearest, d);
+            farthest = std::max(farthest, d);
+        }
     }
+    // Nothing finite at all: the range starts at 0.
+    nearest = std::min(nearest, farthest);
     const float low = std::sqrt(nearest);
     const float high = std::sqrt(farthest);
     const float scale = kKeyRange / ((high - low + kRangeMargin) * kKeyStepsPerUnit);
@@ -80,8 +88,8 @@ void CRadixSorter::Sort(int count, KYREL_PARTICLE_SORT_BASE** list) {
     std::array<int, kByteValues> high_counts{};
     for (int i = 0; i < count; ++i) {
         const float steps = (Magnitude(list[i]->distance) - low) * kKeyStepsPerUnit * scale;
-        // Truncated and held to the key range as one step; distances that are not numbers, or too far to
-        // scale, still get a key the passes can hold.
+        // Truncated and held to the key range as one step: a distance that is not a number counts as the
+        // nearest, an infinite one as the farthest, and neither leaves the keys the passes can hold.
         const int key = steps > 0.0f ? (steps < kKeyRange ? static_cast<int>(steps) : kHighestKey) : 0;
         list[i]->radix_key = key;
         ++low_counts[static_cast<size_t>(key & kByteMask)];

@@ -41,7 +41,8 @@ public:
     static constexpr int kPassCount = 4;
 
     /// Sorts the `count` records at `list` (nothing for fewer than one) by the magnitude of their stored
-    /// distances.
+    /// distances. The keys span the finite magnitudes; a distance that is not a number sorts as the nearest, an
+    /// infinite one as the farthest.
     void Sort(int count, KYREL_PARTICLE_SORT_BASE** list);
     /// Empties every bucket.
     void Clear();

@@ -25,6 +25,27 @@ int ModeOf(const RENDER_LOCKER& group) {
     return group.emitter != nullptr ? group.emitter->GetSortingMode() : kSortNone;
 }
 
+// A preparation starts without layers, so layers left over mean that an earlier fill of this preparation may
+// have sorted the list. Every fill sorts from the gathering order: its order then depends only on the camera,
+// the modes and the switches of that fill, never on the fills before it.
+void RestoreGatheringOrder(CParticleSorter& sorter) {
+    for (int g = 0; g < sorter.group_count; ++g) {
+        const RENDER_LOCKER& group = sorter.groups[static_cast<size_t>(g)];
+        const size_t block = group.mesh_group ? sorter.triangles.size() : sorter.quads.size();
+        if (group.first_sorted < 0 || group.first_record < 0 ||
+            group.first_sorted + group.record_count > sorter.sorted_count ||
+            static_cast<size_t>(group.first_record + group.record_count) > block) {
+            continue;
+        }
+        KYREL_PARTICLE_SORT_BASE** out = sorter.sorted.data() + group.first_sorted;
+        for (int i = 0; i < group.record_count; ++i) {
+            const size_t record = static_cast<size_t>(group.first_record + i);
+            out[i] = group.mesh_group ? static_cast<KYREL_PARTICLE_SORT_BASE*>(&sorter.triangles[record])
+                                      : &sorter.quads[record];
+        }
+    }
+}
+
 }  // namespace
 
 void SORTER_MIX_LEVEL::SetLevels(int n) {
@@ -44,11 +65,17 @@ bool CParticleSorter::StoresNegatedDistance(int group) const {
 }
 
 void CParticleSorter::PrepareSortLayers() {
+    if (layer_count > 0) {
+        RestoreGatheringOrder(*this);
+    }
     drawn_first_requested = false;
+    drawn_first_count = 0;
     const auto group_span = std::span(groups.data(), static_cast<size_t>(group_count));
     bool any_transparent = false;
     for (RENDER_LOCKER& group : group_span) {
+        // Both flags are decided afresh: a switch or a mode may have changed since the last fill.
         group.sorted = IsDistanceSort(ModeOf(group));
+        group.unsorted = false;
         if (!is_depth_enabled) {
             // Without a depth buffer everything blends, and what is not sorted by distance is drawn first.
             group.unsorted = !group.sorted;
@@ -232,16 +259,19 @@ void CParticleSorter::MixLayer(const SORT_LAYER& layer, bool reversed) {
         for (int l = 0; l < mix.level_count; ++l) {
             SORTER_MIX_LEVEL& level = mix.levels[static_cast<size_t>(l)];
             // Only the types whose groups lie in this layer take part; the level itself is kept for the next
-            // fill of the same preparation.
+            // fill of the same preparation. Each type's records are read from its own block of quad records,
+            // which no sort reorders, so the merge never depends on what the list holds.
             mix_entries_.clear();
             for (int e = 0; e < level.count; ++e) {
                 SORTER_MIX_LEVEL::Entry entry = level.entries[static_cast<size_t>(e)];
                 const RENDER_LOCKER& group = groups[static_cast<size_t>(entry.group)];
-                if (group.sort_layer != &layer || group.first_sorted < 0 || entry.remaining <= 0 ||
-                    group.first_sorted + entry.remaining > sorted_count) {
+                if (group.sort_layer != &layer || group.mesh_group || group.first_sorted < 0 ||
+                    group.first_record < 0 || entry.remaining <= 0 ||
+                    group.first_sorted + entry.remaining > sorted_count ||
+                    group.first_record + entry.remaining > quad_count) {
                     continue;
                 }
-                entry.next = group.first_sorted;
+                entry.next = group.first_record;
                 mix_entries_.push_back(entry);
             }
             int n = static_cast<int>(mix_entries_.size());
@@ -250,18 +280,16 @@ void CParticleSorter::MixLayer(const SORT_LAYER& layer, bool reversed) {
             }
             mix_positions_.clear();
             int total = 0;
-            for (int e = 0; e < n; ++e) {
-                const SORTER_MIX_LEVEL::Entry& entry = mix_entries_[static_cast<size_t>(e)];
+            for (const SORTER_MIX_LEVEL::Entry& entry : mix_entries_) {
+                const int first = groups[static_cast<size_t>(entry.group)].first_sorted;
                 for (int k = 0; k < entry.remaining; ++k) {
-                    mix_positions_.push_back(entry.next + k);
+                    mix_positions_.push_back(first + k);
                 }
                 total += entry.remaining;
             }
             std::sort(mix_positions_.begin(), mix_positions_.end());
             mix_scratch_.clear();
-            auto order_at = [&](int position) {
-                return static_cast<const KYREL_PARTICLE_SORT_2D*>(sorted[static_cast<size_t>(position)])->mix_order;
-            };
+            auto order_at = [&](int record) { return quads[static_cast<size_t>(record)].mix_order; };
             while (n > 1) {
                 int pick = 0;
                 for (int e = 1; e < n; ++e) {
@@ -271,7 +299,7 @@ void CParticleSorter::MixLayer(const SORT_LAYER& layer, bool reversed) {
                     }
                 }
                 SORTER_MIX_LEVEL::Entry& chosen = mix_entries_[static_cast<size_t>(pick)];
-                mix_scratch_.push_back(sorted[static_cast<size_t>(chosen.next++)]);
+                mix_scratch_.push_back(&quads[static_cast<size_t>(chosen.next++)]);
                 if (--chosen.remaining == 0) {
                     chosen = mix_entries_[static_cast<size_t>(n - 1)];
                     --n;
@@ -279,7 +307,7 @@ void CParticleSorter::MixLayer(const SORT_LAYER& layer, bool reversed) {
             }
             const SORTER_MIX_LEVEL::Entry& last = mix_entries_[0];
             for (int k = 0; k < last.remaining; ++k) {
-                mix_scratch_.push_back(sorted[static_cast<size_t>(last.next + k)]);
+                mix_scratch_.push_back(&quads[static_cast<size_t>(last.next + k)]);
             }
             if (reversed) {
                 std::reverse(mix_scratch_.begin(), mix_scratch_.end());

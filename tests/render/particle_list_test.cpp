@@ -297,20 +297,23 @@ TEST_F(ParticleList, TheTypesOfAMixLevelAreMergedByTheirBirthNumbers) {
         for (int i = 0; i < sorter.quad_count; ++i) {
             numbers.push_back(sorter.quads[static_cast<size_t>(i)].mix_order);
         }
-        sorter.PrepareSortLayers();
-        sorter.SortLayers();
-        // Each particle carries its set's number, and the level comes out in number order.
-        std::vector<uint32_t> merged;
-        for (int i = 0; i < sorter.sorted_count; ++i) {
-            merged.push_back(
-                static_cast<const KYREL_PARTICLE_SORT_2D*>(sorter.sorted[static_cast<size_t>(i)])->mix_order);
-        }
         std::sort(numbers.begin(), numbers.end());
         if (mode == kSortMixReversed) {
             std::reverse(numbers.begin(), numbers.end());
         }
-        EXPECT_EQ(merged, numbers);
         EXPECT_NE(numbers.front(), numbers.back());
+        // Each particle carries its set's number, and the level comes out in number order; a second fill of
+        // the same preparation sorts it the same way.
+        for (int fill = 0; fill < 2; ++fill) {
+            sorter.PrepareSortLayers();
+            sorter.SortLayers();
+            std::vector<uint32_t> merged;
+            for (int i = 0; i < sorter.sorted_count; ++i) {
+                merged.push_back(
+                    static_cast<const KYREL_PARTICLE_SORT_2D*>(sorter.sorted[static_cast<size_t>(i)])->mix_order);
+            }
+            EXPECT_EQ(merged, numbers) << fill;
+        }
     }
 }
 

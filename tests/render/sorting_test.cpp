@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -181,6 +182,36 @@ TEST(DistanceSort, PutsTheFarthestFirstAndTakesNoRootOfANegative) {
     EXPECT_EQ(f.Order(), (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}}));
 }
 
+TEST(DistanceSort, ADistanceThatIsNotFiniteLeavesTheRestSorted) {
+    // The range spans the finite magnitudes; a distance that is not a number takes key 0 (the nearest), an
+    // infinite one the highest key (the farthest), each keeping its place among equal keys.
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Case {
+        int mode;
+        std::vector<float> distances;
+        std::vector<int> order;
+    };
+    const Case cases[] = {
+        {kSortDistance, {kNaN, 1.0f, 100.0f, 25.0f}, {2, 3, 0, 1}},
+        {kSortDistance, {1.0f, kInf, 100.0f, 25.0f}, {1, 2, 3, 0}},
+        {kSortDistanceNegated, {-kNaN, -1.0f, -100.0f, -kInf, -25.0f}, {3, 2, 4, 0, 1}},
+        {kSortDistanceNegated, {-1.0f, -kInf, kNaN, -100.0f}, {1, 3, 0, 2}},
+        {kSortDistance, {kNaN, kInf, kNaN}, {1, 0, 2}},
+    };
+    for (const Case& c : cases) {
+        SortFixture f;
+        f.AddGroup(f.Emitter(c.mode), c.distances);
+        SORT_LAYER layer{0, f.sorter.sorted_count, c.mode, nullptr};
+        f.sorter.SortParticles(0.0f, 0.0f, 0.0f, &layer, false);
+        std::vector<int> got;
+        for (const auto& [group, place] : f.Order()) {
+            got.push_back(place);
+        }
+        EXPECT_EQ(got, c.order) << &c - cases;
+    }
+}
+
 TEST(DistanceSort, ABucketGrowsByAQuarterAndKeepsItsRecords) {
     RADIX_PARTICLES bucket;
     EXPECT_EQ(bucket.capacity(), 100);
@@ -253,8 +284,12 @@ public:
         return group;
     }
 
+    /// One fill: the levels are built once per preparation, the layers and the sort at every fill.
     void Sort() {
-        sorter.BuildMixLevels(leaf, 0);
+        if (!levels_built_) {
+            sorter.BuildMixLevels(leaf, 0);
+            levels_built_ = true;
+        }
         sorter.PrepareSortLayers();
         sorter.SortLayers();
     }
@@ -269,6 +304,9 @@ public:
 
     CKyrelEmitter& leaf;
     std::unique_ptr<CParticlesLib> ribbon;
+
+private:
+    bool levels_built_ = false;
 };
 
 TEST(MixMerge, MergesALevelIntoThePlacesItsRecordsHeldAndLeavesRibbonsAlone) {
@@ -279,23 +317,27 @@ TEST(MixMerge, MergesALevelIntoThePlacesItsRecordsHeldAndLeavesRibbonsAlone) {
         f.AddMixed(0, {1, 4, 7, 9});
         f.AddRibbon(0, 2);
         f.AddMixed(0, {2, 5, 8});
-        f.Sort();
-        // Places 0-6 and 9-11 hold the merged level; the ribbon's two pieces (group 2) keep places 7 and 8.
+        // Places 0-6 and 9-11 hold the merged level; the ribbon's two pieces (group 2) keep places 7 and 8. A
+        // host may fill the same preparation again, which must give the same order.
         std::vector<uint32_t> merged{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
         if (mode == kSortMixReversed) {
             std::reverse(merged.begin(), merged.end());
         }
-        const std::vector<std::pair<int, int>> order = f.Order();
-        const std::vector<uint32_t> numbers = f.Numbers();
-        std::vector<uint32_t> level;
-        for (size_t i = 0; i < order.size(); ++i) {
-            if (i == 7 || i == 8) {
-                EXPECT_EQ(order[i], (std::pair<int, int>{2, static_cast<int>(i) - 7}));
-            } else {
-                level.push_back(numbers[i]);
+        for (int fill = 0; fill < 2; ++fill) {
+            SCOPED_TRACE(fill);
+            f.Sort();
+            const std::vector<std::pair<int, int>> order = f.Order();
+            const std::vector<uint32_t> numbers = f.Numbers();
+            std::vector<uint32_t> level;
+            for (size_t i = 0; i < order.size(); ++i) {
+                if (i == 7 || i == 8) {
+                    EXPECT_EQ(order[i], (std::pair<int, int>{2, static_cast<int>(i) - 7}));
+                } else {
+                    level.push_back(numbers[i]);
+                }
             }
+            EXPECT_EQ(level, merged);
         }
-        EXPECT_EQ(level, merged);
     }
 }
 
@@ -461,6 +503,46 @@ TEST(SortLayers, FollowTheModesAlongTheGroupsAndTheDepthDecisions) {
         EXPECT_FALSE(f.sorter.groups[0].unsorted);
         f.sorter.SortLayers();
         EXPECT_EQ(f.Order(), (std::vector<std::pair<int, int>>{{0, 1}, {0, 0}}));
+    }
+    is_depth_enabled = depth;
+}
+
+TEST(SortLayers, EachFillDecidesAfreshFromTheGatheringOrder) {
+    // Whatever an earlier fill of the preparation did, a fill with the depth buffer on and mode 3 orders the
+    // list as the first fill would: the opaque group's records (drawn first) keep the gathering order in
+    // front, and only the blended group is sorted, farthest first.
+    const bool depth = is_depth_enabled;
+    CMaterial opaque;
+    opaque.timeline.GetRenderData(false).TakePart(0).opaque = true;
+    CMaterial blended;
+    blended.timeline.GetRenderData(false).TakePart(0).opaque = false;
+    struct Earlier {
+        bool depth;
+        int mode;
+    };
+    // Without depth a mode-0 group is drawn first; without depth in mode 3 everything is sorted by distance,
+    // so the drawn-first partition would start from another order; and a plain repeat.
+    for (const Earlier& earlier :
+         {Earlier{false, kSortNone}, Earlier{false, kSortDistanceNegated}, Earlier{true, kSortDistanceNegated}}) {
+        SCOPED_TRACE(::testing::Message() << earlier.depth << " " << earlier.mode);
+        SortFixture f;
+        CKyrelEmitter& scene = f.Emitter(earlier.mode, true);
+        f.sorter.emitter = &scene;
+        f.AddGroup(scene, {-10.0f, -20.0f, -30.0f}).material = &opaque;
+        f.AddGroup(scene, {-1.0f, -100.0f}).material = &blended;
+        is_depth_enabled = earlier.depth;
+        f.sorter.PrepareSortLayers();
+        f.sorter.SortLayers();
+
+        scene.sorting_mode = kSortDistanceNegated;
+        is_depth_enabled = true;
+        f.sorter.PrepareSortLayers();
+        EXPECT_TRUE(f.sorter.groups[0].unsorted);
+        EXPECT_FALSE(f.sorter.groups[1].unsorted);
+        EXPECT_TRUE(f.sorter.groups[1].sorted);
+        f.sorter.SortLayers();
+        EXPECT_EQ(f.sorter.drawn_first_count, 3);
+        EXPECT_EQ(f.Order(), (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {0, 2}, {1, 1}, {1, 0}}));
     }
     is_depth_enabled = depth;
 }
