@@ -409,11 +409,12 @@ private:
     struct BLOCK_SETTINGS;
     template <int Kind>
     int WalkBlock(KYREL_PARTICLE* records, int* slots, int capacity);
-    template <int Kind, bool kLifeColour>
+    template <int Kind, int Colour>
     int WalkLoop(const BLOCK_SETTINGS& settings, KYREL_PARTICLE* records, int* slots, int capacity);
-    template <bool kLifeColour>
+    template <int Colour>
     bool FillBlockRecord(const BLOCK_SETTINGS& settings, int index, const PARTICLE_INTERPOLATION* entry,
                          KYREL_PARTICLE& record);
+    template <bool kPlaced>
     void PlaceBlockRecord(const BLOCK_SETTINGS& settings, const PARTICLE_MAIN& particle, KYREL_PARTICLE& record) const;
     /// Moves a record of the particle into the world by its parent chain and the render position.
     void PlaceRecord(const PARTICLE_MAIN& particle, KYREL_PARTICLE& record) const;

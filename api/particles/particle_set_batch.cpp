@@ -38,9 +38,10 @@ constexpr int kJumpPlaces = 101;
 // `TruncateToInt`: inside the int range the plain conversion gives its answer, and only values outside it (or
 // NaN) take the checked road.
 [[gnu::always_inline]] inline int TruncateInRange(double value) {
-    constexpr double kBelowLowest = -2147483649.0;
+    // Values in (-2^31 - 1, -2^31] take the checked road as well, which gives them INT_MIN as a cast would: one
+    // comparison in place of two.
     constexpr double kPastHighest = 2147483648.0;
-    return value > kBelowLowest && value < kPastHighest ? static_cast<int>(value) : TruncateToInt(value);
+    return std::fabs(value) < kPastHighest ? static_cast<int>(value) : TruncateToInt(value);
 }
 
 // `std::clamp(TruncateToInt(value), 0, highest)` as one step: NaN and everything up to 0 give 0.
@@ -54,6 +55,12 @@ constexpr int kJumpPlaces = 101;
 /// How the cursor finds the next slot.
 enum class WalkKind { kRing, kAliveForwards, kAliveBackwards, kSlots };
 
+/// How the loop colours a particle: by the general read; by the life alone from the packed colours; or so, with
+/// the settings that every ordinary set has (a colour table of entries, a visibility of each particle and over
+/// the life, a render position, no colour phase) known when the loop is compiled, which leaves their tests out
+/// of the loop.
+enum class BlockColour { kGeneral, kLife, kLifeLean };
+
 }  // namespace
 
 /// What the colour, alpha and placement of every particle of the set share during one block, read once: the
@@ -66,6 +73,9 @@ struct CDimension::BLOCK_SETTINGS {
     /// The colour blends with nothing: one read of the packed colours gives it.
     bool plain_colour = false;
     CCompilatorArrayColor::PLAIN_READ plain;
+    /// The plain read's last entry, converted once.
+    float plain_last_float = 0.0f;
+    double plain_last_double = 0.0;
     float placement_factor = 1.0f;
     /// The blend fraction of an interpolated walk.
     float blend = 0.0f;
@@ -86,7 +96,9 @@ struct CDimension::BLOCK_SETTINGS {
     PARTICLE_MAIN* main = nullptr;
 };
 
-// `PlaceRecord` with the set's render position taken once per block.
+// `PlaceRecord` with the set's render position taken once per block, on the record's fields while they are
+// still in registers: the same operations in the same order, so the same bits.
+template <bool kPlaced>
 [[gnu::always_inline]] inline void CDimension::PlaceBlockRecord(const BLOCK_SETTINGS& s, const PARTICLE_MAIN& particle,
                                                                 KYREL_PARTICLE& record) const {
     if (particle.IsWorldPlaced()) {
@@ -97,12 +109,13 @@ struct CDimension::BLOCK_SETTINGS {
         record.size_factor = particle.size_factor;
         return;
     }
-    for (const KYREL_PARTICLE_EX* parent = particle.parent; parent != nullptr; parent = parent->parent) {
+    const KYREL_PARTICLE_EX* const first_parent = particle.parent;
+    for (const KYREL_PARTICLE_EX* parent = first_parent; parent != nullptr; parent = parent->parent) {
         record.x += parent->x;
         record.y += parent->y;
         record.z += parent->z;
     }
-    if (s.placement == nullptr) {
+    if (!kPlaced && s.placement == nullptr) {
         return;
     }
     const RENDER_POSITION& placement = *s.placement;
@@ -110,14 +123,29 @@ struct CDimension::BLOCK_SETTINGS {
     record.x = record.x * placement.scale + placement.origin_x;
     record.y = record.y * placement.scale + placement.origin_y;
     record.z = record.z * placement.scale + placement.origin_z;
-    if (particle.parent == nullptr) {
+    if (first_parent == nullptr) {
         record.x += placement.offset_x;
         record.y += placement.offset_y;
         record.z += placement.offset_z;
     }
 }
 
-template <bool kLifeColour>
+// `CCompilatorArrayColor::ReadPlain` of a table of entries, step for step, with its last entry converted once.
+[[gnu::always_inline]] inline uint32_t ReadPlainEntries(const CCompilatorArrayColor::PLAIN_READ& read, float last_float,
+                                                        double last_double, float percent) {
+    const float scaled = percent * read.repeat;
+    const double turns = scaled * 0.01;
+    const int whole = TruncateInRange(turns);
+    const float wrapped = scaled - 100.0f * static_cast<float>(whole);
+    const double place = static_cast<double>(last_float * wrapped) * 0.01;
+    int entry = 0;
+    if (place > 0.0) {
+        entry = place < last_double ? static_cast<int>(place) : read.last;
+    }
+    return read.colours[entry];
+}
+
+template <int Colour>
 [[gnu::always_inline]] inline bool CDimension::FillBlockRecord(const BLOCK_SETTINGS& s, int index,
                                                                const PARTICLE_INTERPOLATION* entry,
                                                                KYREL_PARTICLE& record) {
@@ -128,8 +156,15 @@ template <bool kLifeColour>
         total == 0 ? 100.0 : 100.0 - static_cast<double>(particle.life_left) * 100.0 / static_cast<double>(total);
     const int life_point = TruncateInRange(s.life_scale * percent);
 
+    constexpr auto colouring = static_cast<BlockColour>(Colour);
+    constexpr bool kLean = colouring == BlockColour::kLifeLean;
     uint32_t channels = kWhiteChannels;
-    if constexpr (kLifeColour) {
+    if constexpr (kLean) {
+        // Without a phase the place is the life lived, never above 100 (the life left is not negative), so it
+        // needs no wrapping.
+        const float place = static_cast<float>(percent);
+        channels = ReadPlainEntries(s.plain, s.plain_last_float, s.plain_last_double, place) & kColourChannels;
+    } else if constexpr (colouring == BlockColour::kLife) {
         // The colour follows the life, blended with nothing: the set chose this road for all its particles.
         float place = static_cast<float>(percent);
         if (s.colour_phase != nullptr) {
@@ -166,36 +201,40 @@ template <bool kLifeColour>
         }
     }
 
-    const float own_visibility = s.visibility == nullptr ? 100.0f : s.visibility[slot];
-    const float curve = s.visibility_table != nullptr ? s.visibility_table->GetYFromArray(life_point) : 1.0f;
+    const float own_visibility = kLean || s.visibility != nullptr ? s.visibility[slot] : 100.0f;
+    const float curve = kLean || s.visibility_table != nullptr ? s.visibility_table->GetYFromArray(life_point) : 1.0f;
     const int alpha =
         TruncateHeld(curve * own_visibility * s.placement_factor * s.emitter_visibility * kPercentToByte, kMaxAlpha);
-    particle.colour = channels | static_cast<uint32_t>(alpha) << kAlphaShift;
+    const uint32_t colour = channels | static_cast<uint32_t>(alpha) << kAlphaShift;
+    particle.colour = colour;
 
+    // The record is built in a local, which nothing else can reach, and stored once.
+    KYREL_PARTICLE built;
     if (entry == nullptr) {
-        record.x = particle.x;
-        record.y = particle.y;
-        record.z = particle.z;
-        record.size = particle.size;
-        record.size_factor = particle.size_factor;
-        record.angle = particle.angle;
+        built.x = particle.x;
+        built.y = particle.y;
+        built.z = particle.z;
+        built.size = particle.size;
+        built.size_factor = particle.size_factor;
+        built.angle = particle.angle;
     } else {
         const float t = s.blend;
-        record.x = entry->x + t * (particle.x - entry->x);
-        record.y = entry->y + t * (particle.y - entry->y);
-        record.z = entry->z + t * (particle.z - entry->z);
-        record.size = entry->size + t * (particle.size - entry->size);
-        record.size_factor = entry->size_factor + t * (particle.size_factor - entry->size_factor);
+        built.x = entry->x + t * (particle.x - entry->x);
+        built.y = entry->y + t * (particle.y - entry->y);
+        built.z = entry->z + t * (particle.z - entry->z);
+        built.size = entry->size + t * (particle.size - entry->size);
+        built.size_factor = entry->size_factor + t * (particle.size_factor - entry->size_factor);
         float d = particle.angle - entry->angle;
         d = d - kFullTurn * std::trunc(d / kFullTurn);
         if (std::fabs(d) > kHalfTurn) {
             d = d > 0.0f ? d - kFullTurn : d + kFullTurn;
         }
-        record.angle = entry->angle + t * d;
+        built.angle = entry->angle + t * d;
     }
-    record.colour = particle.colour;
-    PlaceBlockRecord(s, particle, record);
-    return (record.colour >> kAlphaShift) != 0 && record.size + record.size_factor != 0.0f;
+    built.colour = colour;
+    PlaceBlockRecord<kLean>(s, particle, built);
+    record = built;
+    return (colour >> kAlphaShift) != 0 && built.size + built.size_factor != 0.0f;
 }
 
 template <int Kind>
@@ -225,6 +264,8 @@ int CDimension::WalkBlock(KYREL_PARTICLE* records, int* slots, int capacity) {
     s.plain_colour = s.coloured && s.colour_blend == nullptr && !(frame.tint.strength != 0.0f);
     if (s.plain_colour) {
         s.plain = colour_table->GetPlainRead(s.life_tables);
+        s.plain_last_float = static_cast<float>(s.plain.last);
+        s.plain_last_double = static_cast<double>(s.plain.last);
     }
     // The ring's entries blend the particles only while a locker names them, as in the plain walk.
     s.interpolated = kind == WalkKind::kRing && locker != nullptr;
@@ -237,14 +278,21 @@ int CDimension::WalkBlock(KYREL_PARTICLE* records, int* slots, int capacity) {
     }
 
     if (s.plain_colour && !s.first_switch) {
-        return WalkLoop<Kind, true>(s, records, slots, capacity);
+        if (s.plain.colours != nullptr && s.colour_phase == nullptr && s.visibility != nullptr &&
+            s.visibility_table != nullptr && s.placement != nullptr) {
+            return WalkLoop<Kind, static_cast<int>(BlockColour::kLifeLean)>(s, records, slots, capacity);
+        }
+        return WalkLoop<Kind, static_cast<int>(BlockColour::kLife)>(s, records, slots, capacity);
     }
-    return WalkLoop<Kind, false>(s, records, slots, capacity);
+    return WalkLoop<Kind, static_cast<int>(BlockColour::kGeneral)>(s, records, slots, capacity);
 }
 
-template <int Kind, bool kLifeColour>
-int CDimension::WalkLoop(const BLOCK_SETTINGS& s, KYREL_PARTICLE* records, int* slots, int capacity) {
+template <int Kind, int Colour>
+int CDimension::WalkLoop(const BLOCK_SETTINGS& settings, KYREL_PARTICLE* records, int* slots, int capacity) {
     constexpr auto kind = static_cast<WalkKind>(Kind);
+    // A copy of the settings that no store of the loop can reach, so that they stay in registers and what is
+    // worked out of them is worked out once.
+    const BLOCK_SETTINGS s = settings;
     RENDER_LOCKER* locker = s.frame->active_locker;
     int count = 0;
     int last_slot = -1;
@@ -255,7 +303,7 @@ int CDimension::WalkLoop(const BLOCK_SETTINGS& s, KYREL_PARTICLE* records, int* 
     int position = walk_position;
     const int limit = walk_limit;
     const int used_slots = used;
-    const int alive_count = alive.count;
+    const unsigned alive_span = alive.count > 0 ? static_cast<unsigned>(alive.count) : 0u;
     const uint32_t* const alive_slots = alive.entries.data();
     PARTICLE_INTERPOLATION* const ring = interpolation.data();
     const int ring_count = interpolation_count;
@@ -263,6 +311,8 @@ int CDimension::WalkLoop(const BLOCK_SETTINGS& s, KYREL_PARTICLE* records, int* 
     PARTICLE_MAIN* const mains = main.data();
     const KYREL_PARTICLE* const copies = created_copies != nullptr ? created_copies->records.data() : nullptr;
     const size_t copy_count = created_copies != nullptr ? created_copies->records.size() : 0;
+    // Where the next record goes: records[count], stepped along rather than worked out for every particle.
+    KYREL_PARTICLE* next_record = records;
     while (count < capacity) {
         if (position >= limit) {
             ended = true;
@@ -284,7 +334,8 @@ int CDimension::WalkLoop(const BLOCK_SETTINGS& s, KYREL_PARTICLE* records, int* 
         } else if constexpr (kind == WalkKind::kAliveForwards || kind == WalkKind::kAliveBackwards) {
             const int at = kind == WalkKind::kAliveForwards ? position : limit - 1 - position;
             ++position;
-            if (at < 0 || at >= alive_count) {
+            // One unsigned comparison catches both ends.
+            if (static_cast<unsigned>(at) >= alive_span) {
                 continue;
             }
             slot = static_cast<int>(alive_slots[static_cast<size_t>(at)]);
@@ -310,7 +361,7 @@ int CDimension::WalkLoop(const BLOCK_SETTINGS& s, KYREL_PARTICLE* records, int* 
         last_entry = entry;
 
         PARTICLE_MAIN& particle = mains[static_cast<size_t>(slot)];
-        KYREL_PARTICLE& record = records[count];
+        KYREL_PARTICLE& record = *next_record;
         const uint32_t copy = particle.CopyIndex();
         bool drawn;
         if (copy < kNoCreatedCopy && copy < copy_count) {
@@ -319,10 +370,11 @@ int CDimension::WalkLoop(const BLOCK_SETTINGS& s, KYREL_PARTICLE* records, int* 
             particle.flags |= kCopyHandedOut;
             drawn = true;
         } else {
-            drawn = FillBlockRecord<kLifeColour>(s, slot, s.interpolated ? entry : nullptr, record);
+            drawn = FillBlockRecord<Colour>(s, slot, s.interpolated ? entry : nullptr, record);
         }
         if (drawn) {
             slots[count++] = slot;
+            ++next_record;
         }
     }
     walk_position = position;

@@ -396,24 +396,23 @@ void CParticleSorter::GatherQuadLoop(QUAD_SET& quad_set) {
             }
             if constexpr (kScene) {
                 // Quads placed in a 3-D scene turn with the particle and stand off its emitter by its offset.
-                rotations[i] = KYREL_QUATERNION{0.0f, 0.0f, 0.0f, 1.0f};
-                shifts[i] = {};
-                emitters[i] = emitter_place;
-                if (in_set && at < mains.size()) {
-                    const PARTICLE_MAIN& particle = mains[at];
-                    rotations[i] = particle.orientation;
-                    if (at < offsets.size()) {
-                        CPointVector3 offset = offsets[at];
-                        // A world-placed particle has left its emitter, which stands where it let the particle go.
-                        if (particle.IsWorldPlaced()) {
-                            shifts[i] = offset;
-                            emitters[i] = offset;
-                        } else {
-                            offset *= emitter_scale;
-                            shifts[i] = offset;
-                            emitters[i] = emitter_place + offset;
-                        }
+                // Each field is written once: these are the per-particle stores of the set's heaviest loop.
+                const bool placed = in_set && at < mains.size();
+                rotations[i] = placed ? mains[at].orientation : KYREL_QUATERNION{0.0f, 0.0f, 0.0f, 1.0f};
+                if (placed && at < offsets.size()) {
+                    CPointVector3 offset = offsets[at];
+                    // A world-placed particle has left its emitter, which stands where it let the particle go.
+                    if (mains[at].IsWorldPlaced()) {
+                        shifts[i] = offset;
+                        emitters[i] = offset;
+                    } else {
+                        offset *= emitter_scale;
+                        shifts[i] = offset;
+                        emitters[i] = emitter_place + offset;
                     }
+                } else {
+                    shifts[i] = {};
+                    emitters[i] = emitter_place;
                 }
             }
         }

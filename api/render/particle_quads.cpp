@@ -549,34 +549,163 @@ bool GetParticleVectorsRightUpFor3DScene(int scene_index, QUAD_CONTEXT* q, KYREL
 
 namespace {
 
-// The layout of one quad; the plain form knows the frame is whole and unpinned. Both compute every corner by
-// the same operations, so that they agree to the bit.
-template <bool kGeneral>
-[[gnu::always_inline]] inline void LayOut(const KYREL_PARTICLE& particle, const KYREL_TEXTURE* frame, bool pivot,
-                                          float s, float c, QUAD_CONTEXT* q) {
-    if constexpr (kGeneral) {
-        LayOutOne(particle, frame, pivot, s, c, q);
-    } else {
-        q->anchor = {particle.x, particle.y, particle.z};
-        const bool measured = frame != nullptr && frame->source_width > 0;
-        const float source_width = measured ? static_cast<float>(frame->source_width) : 1.0f;
-        const float source_height = measured ? static_cast<float>(frame->source_height) : 1.0f;
-        const float kx = particle.size / source_width;
-        const float ky = kx * particle.size_factor;
-        const float left = 0.0f * kx - particle.size * 0.5f;
-        const float top = 0.0f * ky - source_height * ky * 0.5f;
-        const float right = left + source_width * kx;
-        const float bottom = top + source_height * ky;
-        const float u[4] = {left, right, right, left};
-        const float v[4] = {top, top, bottom, bottom};
-        for (size_t k = 0; k < 4; ++k) {
-            q->a[k] = u[k] * c + v[k] * s;
-            q->b[k] = u[k] * s - v[k] * c;
-        }
-    }
-}
+using fast_trig_detail::LaneBits;
+using fast_trig_detail::Select;
 
 constexpr size_t kQuadBlock = 4;
+// A lane mask that is set has every bit set, as the lane comparisons leave it.
+constexpr int32_t kLaneSet = -1;
+
+// What the layout reads of the frames of a block of four quads, converted to floats, lane i for quad i. A
+// missing or sizeless frame reads as a square of side 1 with nothing trimmed and no pivot, and is marked
+// unmeasured.
+struct FRAME_LANES {
+    LaneBits measured;
+    Lanes source_width;
+    Lanes source_height;
+    Lanes offset_x;
+    Lanes offset_y;
+    Lanes trimmed_width;
+    Lanes trimmed_height;
+    Lanes pivot_x;
+    Lanes pivot_y;
+};
+
+struct FRAME_FIELDS {
+    int32_t measured = 0;
+    int32_t source_width = 1;
+    int32_t source_height = 1;
+    int32_t offset_x = 0;
+    int32_t offset_y = 0;
+    int32_t trimmed_width = 1;
+    int32_t trimmed_height = 1;
+    float pivot_x = 0.0f;
+    float pivot_y = 0.0f;
+};
+
+[[gnu::always_inline]] inline FRAME_FIELDS FieldsOf(const KYREL_TEXTURE* frame) {
+    FRAME_FIELDS f;
+    if (frame != nullptr && frame->source_width > 0) {
+        f = {kLaneSet,
+             frame->source_width,
+             frame->source_height,
+             frame->source_offset_x,
+             frame->source_offset_y,
+             frame->trimmed_width,
+             frame->trimmed_height,
+             frame->pivot_x,
+             frame->pivot_y};
+    }
+    return f;
+}
+
+// Every lane from one frame: a block whose quads share a frame, as whole runs of an unanimated set do.
+FRAME_LANES SplatFrame(const KYREL_TEXTURE* frame) {
+    const FRAME_FIELDS f = FieldsOf(frame);
+    return {LaneBits{f.measured, f.measured, f.measured, f.measured},
+            Splat(static_cast<float>(f.source_width)),
+            Splat(static_cast<float>(f.source_height)),
+            Splat(static_cast<float>(f.offset_x)),
+            Splat(static_cast<float>(f.offset_y)),
+            Splat(static_cast<float>(f.trimmed_width)),
+            Splat(static_cast<float>(f.trimmed_height)),
+            Splat(f.pivot_x),
+            Splat(f.pivot_y)};
+}
+
+FRAME_LANES GatherFrames(const KYREL_TEXTURE* const (&frame)[kQuadBlock]) {
+    FRAME_FIELDS f[kQuadBlock];
+    for (size_t i = 0; i < kQuadBlock; ++i) {
+        f[i] = FieldsOf(frame[i]);
+    }
+    const auto ints = [&f](int32_t FRAME_FIELDS::*field) {
+        return __builtin_convertvector((LaneBits{f[0].*field, f[1].*field, f[2].*field, f[3].*field}), Lanes);
+    };
+    return {LaneBits{f[0].measured, f[1].measured, f[2].measured, f[3].measured},
+            ints(&FRAME_FIELDS::source_width),
+            ints(&FRAME_FIELDS::source_height),
+            ints(&FRAME_FIELDS::offset_x),
+            ints(&FRAME_FIELDS::offset_y),
+            ints(&FRAME_FIELDS::trimmed_width),
+            ints(&FRAME_FIELDS::trimmed_height),
+            Lanes{f[0].pivot_x, f[1].pivot_x, f[2].pivot_x, f[3].pivot_x},
+            Lanes{f[0].pivot_y, f[1].pivot_y, f[2].pivot_y, f[3].pivot_y}};
+}
+
+// The lanes of rows r0 to r3 turned into columns.
+[[gnu::always_inline]] inline void Transpose(Lanes& r0, Lanes& r1, Lanes& r2, Lanes& r3) {
+    const Lanes t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);
+    const Lanes t1 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
+    const Lanes t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
+    const Lanes t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+    r0 = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+    r1 = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+    r2 = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+    r3 = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+}
+
+// The layouts of a block of four quads side by side, lane i for quad i. Each lane takes the operations of
+// `LayOutOne` (the general form) or of the whole, unpinned frame (the plain form) in their order, so that
+// they agree to the bit; the plain form differs only for a frame without a size, which it lays out with the
+// trimmed form's arithmetic at offset 0.
+template <bool kGeneral>
+[[gnu::always_inline]] inline void LayOutBlock(const KYREL_PARTICLE* const (&particle)[kQuadBlock],
+                                               const FRAME_LANES& frame, bool pivot, Lanes s, Lanes c,
+                                               QUAD_CONTEXT* block, size_t n) {
+    const Lanes size{particle[0]->size, particle[1]->size, particle[2]->size, particle[3]->size};
+    const Lanes size_factor{particle[0]->size_factor, particle[1]->size_factor, particle[2]->size_factor,
+                            particle[3]->size_factor};
+    const Lanes kx = size / frame.source_width;
+    const Lanes ky = kx * size_factor;
+    Lanes left;
+    Lanes top;
+    Lanes right;
+    Lanes bottom;
+    if constexpr (kGeneral) {
+        const Lanes half_width = size * Splat(0.5f);
+        const Lanes half_height = frame.source_height * ky * Splat(0.5f);
+        Lanes trimmed_left = frame.offset_x * kx - half_width;
+        Lanes trimmed_top = frame.offset_y * ky - half_height;
+        if (pivot) {
+            trimmed_left = trimmed_left - frame.pivot_x * kx;
+            trimmed_top = trimmed_top - frame.pivot_y * ky;
+        }
+        left = Select(frame.measured, trimmed_left, -half_width);
+        top = Select(frame.measured, trimmed_top, -half_height);
+        right = left + Select(frame.measured, frame.trimmed_width, frame.source_width) * kx;
+        bottom = top + Select(frame.measured, frame.trimmed_height, frame.source_height) * ky;
+    } else {
+        left = Splat(0.0f) * kx - size * Splat(0.5f);
+        top = Splat(0.0f) * ky - frame.source_height * ky * Splat(0.5f);
+        right = left + frame.source_width * kx;
+        bottom = top + frame.source_height * ky;
+    }
+    const Lanes left_c = left * c;
+    const Lanes right_c = right * c;
+    const Lanes left_s = left * s;
+    const Lanes right_s = right * s;
+    const Lanes top_c = top * c;
+    const Lanes bottom_c = bottom * c;
+    const Lanes top_s = top * s;
+    const Lanes bottom_s = bottom * s;
+    Lanes a0 = left_c + top_s;
+    Lanes a1 = right_c + top_s;
+    Lanes a2 = right_c + bottom_s;
+    Lanes a3 = left_c + bottom_s;
+    Lanes b0 = left_s - top_c;
+    Lanes b1 = right_s - top_c;
+    Lanes b2 = right_s - bottom_c;
+    Lanes b3 = left_s - bottom_c;
+    Transpose(a0, a1, a2, a3);
+    Transpose(b0, b1, b2, b3);
+    const Lanes a[kQuadBlock] = {a0, a1, a2, a3};
+    const Lanes b[kQuadBlock] = {b0, b1, b2, b3};
+    for (size_t i = 0; i < n; ++i) {
+        block[i].anchor = {particle[i]->x, particle[i]->y, particle[i]->z};
+        std::memcpy(block[i].a.data(), &a[i], sizeof(Lanes));
+        std::memcpy(block[i].b.data(), &b[i], sizeof(Lanes));
+    }
+}
 
 // One facing over a whole run: the table below is consulted once per run, not once per quad.
 template <bool kGeneral, QuadBuilder kBuild, bool kScene = false>
@@ -594,20 +723,48 @@ void BuildRun(const QUAD_RUN& run, QUAD_CONTEXT* q, PARTICLE_RECT* out) {
     // Held apart from the records written, so that their lanes are made once per run.
     const CPointVector3 camera_right = q->camera_right;
     const CPointVector3 camera_up = q->camera_up;
+    // The converted fields of the frame the last block shared, kept while blocks go on sharing it.
+    const KYREL_TEXTURE* shared_frame = nullptr;
+    bool shared_known = false;
+    FRAME_LANES shared{};
     for (size_t first = 0; first < count; first += kQuadBlock) {
         const size_t n = count - first < kQuadBlock ? count - first : kQuadBlock;
-        // The turns of the block two at a time: a pair costs the lanes of one.
-        std::array<float, kQuadBlock> sine;
-        std::array<float, kQuadBlock> cosine;
-        for (size_t i = 0; i < n; i += 2) {
-            const float x0 = run.particles[first + i].angle * M_PI_180f;
-            const float x1 = i + 1 < n ? run.particles[first + i + 1].angle * M_PI_180f : x0;
-            sincosf_fast(x0, x1, sine[i], cosine[i], sine[i + 1], cosine[i + 1]);
+        // Lanes past the run's end repeat its first quad and are dropped; the turns go two at a time, as a pair
+        // costs the lanes of one.
+        const KYREL_PARTICLE* particle[kQuadBlock];
+        const KYREL_TEXTURE* frame[kQuadBlock];
+        for (size_t i = 0; i < kQuadBlock; ++i) {
+            const size_t p = first + (i < n ? i : 0);
+            particle[i] = &run.particles[p];
+            frame[i] = run.frames != nullptr ? run.frames[p] : nullptr;
+        }
+        float sines[kQuadBlock];
+        float cosines[kQuadBlock];
+        sincosf_fast(particle[0]->angle * M_PI_180f, particle[1]->angle * M_PI_180f, sines[0], cosines[0], sines[1],
+                     cosines[1]);
+        if (n > 2) {
+            sincosf_fast(particle[2]->angle * M_PI_180f, particle[3]->angle * M_PI_180f, sines[2], cosines[2], sines[3],
+                         cosines[3]);
+        } else {
+            sines[2] = sines[3] = sines[0];
+            cosines[2] = cosines[3] = cosines[0];
+        }
+        Lanes sine;
+        Lanes cosine;
+        std::memcpy(&sine, sines, sizeof(sine));
+        std::memcpy(&cosine, cosines, sizeof(cosine));
+        if (frame[0] == frame[1] && frame[0] == frame[2] && frame[0] == frame[3]) {
+            if (frame[0] != shared_frame || !shared_known) {
+                shared_frame = frame[0];
+                shared_known = true;
+                shared = SplatFrame(frame[0]);
+            }
+            LayOutBlock<kGeneral>(particle, shared, pivot, sine, cosine, block.data(), n);
+        } else {
+            LayOutBlock<kGeneral>(particle, GatherFrames(frame), pivot, sine, cosine, block.data(), n);
         }
         for (size_t i = 0; i < n; ++i) {
             const size_t p = first + i;
-            LayOut<kGeneral>(run.particles[p], run.frames != nullptr ? run.frames[p] : nullptr, pivot, sine[i],
-                             cosine[i], &block[i]);
             if (run.directions != nullptr) {
                 block[i].direction = run.directions[p];
             }

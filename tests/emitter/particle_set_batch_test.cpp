@@ -83,8 +83,8 @@ void ExpectSameWalk(const Walked& plain, const Walked& blocks) {
 }
 
 TEST(ParticleSetBatch, BlocksHandOutTheBitsOfThePlainWalk) {
-    enum Variant { kFlat, kSolidSorted, kInterpolated, kHidden, kTinted };
-    for (Variant variant : {kFlat, kSolidSorted, kInterpolated, kHidden, kTinted}) {
+    enum Variant { kFlat, kSolidSorted, kInterpolated, kHidden, kTinted, kPhased };
+    for (Variant variant : {kFlat, kSolidSorted, kInterpolated, kHidden, kTinted, kPhased}) {
         SCOPED_TRACE(variant);
         testing::EffectBuilder builder;
         testing::TemplateRecord& fountain = builder.Template(0);
@@ -117,6 +117,15 @@ TEST(ParticleSetBatch, BlocksHandOutTheBitsOfThePlainWalk) {
             set.colour_blend.assign(set.main.size(), 0u);
             for (size_t slot = 0; slot < set.colour_blend.size(); slot += 2) {
                 set.colour_blend[slot] = 0x30A05080u;
+            }
+        }
+        if (variant == kPhased) {
+            // Each particle starts the colour curve at a place of its own, some of them past its end: the plain
+            // colour read without the tests an ordinary set leaves out.
+            CDimension& set = *live.Set(0);
+            set.colour_phase.resize(set.main.size());
+            for (size_t slot = 0; slot < set.colour_phase.size(); ++slot) {
+                set.colour_phase[slot] = static_cast<float>(slot % 9) * 17.5f;
             }
         }
         if (variant == kHidden) {

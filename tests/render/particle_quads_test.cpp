@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "emitter/live_emitter.h"
 #include "foundation/random.h"
@@ -704,6 +703,83 @@ TEST(QuadRun, ASceneRunAgreesBitForBitWithOneQuadAtATime) {
                 EXPECT_TRUE(Finite(rect)) << i;
                 ExpectCorners(from_run[i], CornersOf(rect), 0.0f);
                 EXPECT_EQ(centres[i], q.anchor) << i;
+            }
+        }
+    }
+}
+
+// Blocks of four that share one frame, blocks that change frame from the last, blocks that mix frames and a
+// short block, with sizes of 0 and below 0, whose corners keep the sign of a zero: compared byte for byte
+// against one quad at a time, in the flat facing that shows the layout unchanged.
+TEST(QuadRun, SharedAndMixedFramesKeepEveryByteOfTheOneQuadLayout) {
+    KYREL_TEXTURE a = Frame(32, 24);
+    KYREL_TEXTURE b = Frame(32, 32);
+    b.source_offset_x = 4;
+    b.source_offset_y = 6;
+    b.trimmed_width = 20;
+    b.trimmed_height = 12;
+    b.pivot_x = -3.0f;
+    b.pivot_y = 5.0f;
+    KYREL_TEXTURE sizeless = Frame(0, 16);
+    sizeless.source_offset_x = 5;
+    constexpr size_t kCount = 18;
+    std::array<KYREL_PARTICLE, kCount> particles{};
+    for (size_t i = 0; i < kCount; ++i) {
+        const float f = static_cast<float>(i);
+        const float sizes[] = {0.0f, -0.0f, 3.0f + f, -2.0f - f};
+        particles[i] = Particle(sizes[i % 4], 1.0f + 0.125f * f, i % 3 == 0 ? 0.0f : -50.0f + 41.0f * f);
+        // A sizeless quad sits at -0, which adds to a corner offset of either sign without changing it.
+        const bool sizeless_quad = i % 4 < 2;
+        particles[i].x = sizeless_quad ? -0.0f : f;
+        particles[i].y = sizeless_quad ? -0.0f : -f;
+        particles[i].z = sizeless_quad ? -0.0f : 0.5f * f;
+        particles[i].colour = 0x01030507u * static_cast<uint32_t>(i + 1);
+    }
+    struct Form {
+        bool untrimmed;
+        bool pivot;
+        std::array<const KYREL_TEXTURE*, kCount> frames;
+    };
+    const Form forms[] = {
+        {true,
+         false,
+         {&a, &a, &a, &a, nullptr, nullptr, nullptr, nullptr, &a, &a, &a, &a, &sizeless, &sizeless, &sizeless,
+          &sizeless, nullptr, &a}},
+        {false, false, {&b, &b, &b, &b, &a, &a, &a, &a, &b, &b, &b, &b, nullptr, &b, &sizeless, &a, &b, &b}},
+        {false,
+         true,
+         {&b, &b, &b, &b, nullptr, nullptr, nullptr, nullptr, &b, &a, &sizeless, nullptr, &sizeless, &sizeless,
+          &sizeless, &sizeless, &a, nullptr}},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(::testing::Message() << "untrimmed " << form.untrimmed << " pivot " << form.pivot);
+        Fixture run_set;
+        run_set.scratch.orientation_index = 2;
+        run_set.scratch.scene_index = kNoSceneOrientation;
+        std::array<PARTICLE_RECT, kCount> from_run{};
+        std::array<CPointVector3, kCount> centres{};
+        QUAD_RUN run;
+        run.particles = particles;
+        run.frames = form.frames.data();
+        run.pivot = form.pivot;
+        run.centres = centres.data();
+        BuildQuadRun(run, form.untrimmed, &run_set.q, from_run.data());
+        for (size_t i = 0; i < kCount; ++i) {
+            Fixture one_set;
+            one_set.scratch.orientation_index = 2;
+            one_set.scratch.scene_index = kNoSceneOrientation;
+            QUAD_CONTEXT q = one_set.q;
+            LayOutQuad(particles[i], form.frames[i], form.pivot, &q);
+            PARTICLE_RECT rect{};
+            FinishQuad(form.pivot, KYREL_AXIS_pXpYpZ, particles[i].colour, &q, &rect);
+            // The plain form lays out a sizeless or missing frame at offset 0, which keeps a zero's sign apart
+            // from the general form's; only the values are compared there.
+            const bool exact = !form.untrimmed || (form.frames[i] != nullptr && form.frames[i]->source_width > 0);
+            if (exact) {
+                EXPECT_EQ(std::memcmp(&rect, &from_run[i], sizeof(rect)), 0) << i;
+                EXPECT_EQ(std::memcmp(&q.anchor, &centres[i], sizeof(q.anchor)), 0) << i;
+            } else {
+                ExpectCorners(from_run[i], CornersOf(rect), 0.0f);
             }
         }
     }
