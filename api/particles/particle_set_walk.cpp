@@ -9,29 +9,14 @@
 #include "particles/particle_system.h"
 #include "particles/render_locker.h"
 #include "particles/render_position.h"
+#include "particles/walk_constants.h"
 #include "particles/work_context.h"
 
 namespace Quenvaro {
 
 namespace {
 
-constexpr uint32_t kColourChannels = 0x00FFFFFF;
-constexpr uint32_t kWhiteChannels = 0x00FFFFFF;
-constexpr int kAlphaShift = 24;
-constexpr int kMaxAlpha = 255;
-constexpr float kPercentToByte = 2.55f;
-constexpr float kFullTurn = 360.0f;
-constexpr float kHalfTurn = 180.0f;
-// Stands in for a zero step length when the blend fraction is worked out.
-constexpr double kTinyStep = 1e-8;
-
-// The constants of the jumping colour: each particle and each moment of the emitter picks its own place on
-// the colour curve.
-constexpr uint32_t kJumpFrameFactor = 657341;
-constexpr uint32_t kJumpSlotFactor = 456;
-constexpr double kJumpPositionFactor = 123.0;
-constexpr uint32_t kJumpUsedFactor = 789;
-constexpr int kJumpPlaces = 101;
+using namespace walk_constants;
 
 uintptr_t RecordResult(KYREL_PARTICLE& record) {
     return reinterpret_cast<uintptr_t>(&record);
