@@ -366,6 +366,13 @@ void CParticleSorter::GatherQuadLoop(QUAD_SET& quad_set) {
     CPointVector3* const shifts = block_shifts_.data();
     CPointVector3* const emitters = block_emitters_.data();
 
+    // Without offsets every quad's emitter stands at the set's own place, which the run's template holds: the
+    // per-quad emitters are then neither written nor read.
+    const bool offset_emitters = kScene && !offsets.empty();
+    if constexpr (kScene) {
+        quad_set.run.emitter_positions = offset_emitters ? emitters : nullptr;
+    }
+
     const int capacity = static_cast<int>(quads.size());
     int records = quad_count;
     int in_group = locker.record_count;
@@ -412,7 +419,9 @@ void CParticleSorter::GatherQuadLoop(QUAD_SET& quad_set) {
                     }
                 } else {
                     shifts[i] = {};
-                    emitters[i] = emitter_place;
+                    if (offset_emitters) {
+                        emitters[i] = emitter_place;
+                    }
                 }
             }
         }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "effect/particle_type.h"
 #include "emitter/kyrel_emitter.h"
@@ -231,13 +232,16 @@ void RotateVertexesOnVector(KYREL_MATRIX* basis, const CPointVector3* direction,
     Span(right, up, out, q);
 }
 
-void RotateSurfaceByMatrix(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
-    const KYREL_MATRIX& m = q->scratch->rotation;
-    const CPointVector3& e = q->emitter_position;
-    const CPointVector3& p = q->anchor;
+namespace {
+
+// The flat quad at anchor `p` with corner offsets `a` and `b`, turned about `e` by the rows of `m`; answers the
+// turned quad's centre.
+[[gnu::always_inline]] inline CPointVector3 TurnQuadAbout(const KYREL_MATRIX& m, const CPointVector3& e,
+                                                          const CPointVector3& p, Lanes a, Lanes b,
+                                                          PARTICLE_RECT* out) {
     // Each corner of the flat quad less the emitter, then the emitter plus the rows by those differences.
-    const Lanes dx = (Splat(p.x) + LoadLanes(q->a)) - Splat(e.x);
-    const Lanes dy = (Splat(p.y) + LoadLanes(q->b)) - Splat(e.y);
+    const Lanes dx = (Splat(p.x) + a) - Splat(e.x);
+    const Lanes dy = (Splat(p.y) + b) - Splat(e.y);
     const Lanes dz = Splat(p.z - e.z);
     const Lanes centre = LoadLanes(e);
     const Lanes r0{m.m[0], m.m[1], m.m[2], 0.0f};
@@ -249,7 +253,14 @@ void RotateSurfaceByMatrix(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
     }
     StoreCorners(out, corner);
     const Lanes middle = (corner[0] + corner[2]) * Splat(0.5f);
-    q->anchor = {middle[0], middle[1], middle[2]};
+    return {middle[0], middle[1], middle[2]};
+}
+
+}  // namespace
+
+void RotateSurfaceByMatrix(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
+    q->anchor =
+        TurnQuadAbout(q->scratch->rotation, q->emitter_position, q->anchor, LoadLanes(q->a), LoadLanes(q->b), out);
 }
 
 void OrientationX(PARTICLE_RECT* out, QUAD_CONTEXT* q) {
@@ -553,6 +564,12 @@ using fast_trig_detail::LaneBits;
 using fast_trig_detail::Select;
 
 constexpr size_t kQuadBlock = 4;
+
+// Whether every lane holds a finite number: x - x is 0 for those alone.
+[[gnu::always_inline]] inline bool AllFinite(Lanes x) {
+    const LaneBits finite = (x - x) == Splat(0.0f);
+    return (finite[0] & finite[1] & finite[2] & finite[3]) != 0;
+}
 // A lane mask that is set has every bit set, as the lane comparisons leave it.
 constexpr int32_t kLaneSet = -1;
 
@@ -648,10 +665,10 @@ FRAME_LANES GatherFrames(const KYREL_TEXTURE* const (&frame)[kQuadBlock]) {
 // `LayOutOne` (the general form) or of the whole, unpinned frame (the plain form) in their order, so that
 // they agree to the bit; the plain form differs only for a frame without a size, which it lays out with the
 // trimmed form's arithmetic at offset 0.
-template <bool kGeneral>
-[[gnu::always_inline]] inline void LayOutBlock(const KYREL_PARTICLE* const (&particle)[kQuadBlock],
+template <bool kGeneral, bool kAllMeasured = false>
+[[gnu::always_inline]] inline void LayOutLanes(const KYREL_PARTICLE* const (&particle)[kQuadBlock],
                                                const FRAME_LANES& frame, bool pivot, Lanes s, Lanes c,
-                                               QUAD_CONTEXT* block, size_t n) {
+                                               Lanes (&a)[kQuadBlock], Lanes (&b)[kQuadBlock]) {
     const Lanes size{particle[0]->size, particle[1]->size, particle[2]->size, particle[3]->size};
     const Lanes size_factor{particle[0]->size_factor, particle[1]->size_factor, particle[2]->size_factor,
                             particle[3]->size_factor};
@@ -670,10 +687,18 @@ template <bool kGeneral>
             trimmed_left = trimmed_left - frame.pivot_x * kx;
             trimmed_top = trimmed_top - frame.pivot_y * ky;
         }
-        left = Select(frame.measured, trimmed_left, -half_width);
-        top = Select(frame.measured, trimmed_top, -half_height);
-        right = left + Select(frame.measured, frame.trimmed_width, frame.source_width) * kx;
-        bottom = top + Select(frame.measured, frame.trimmed_height, frame.source_height) * ky;
+        if constexpr (kAllMeasured) {
+            // Every lane takes the side a selection by the measured mask would take.
+            left = trimmed_left;
+            top = trimmed_top;
+            right = left + frame.trimmed_width * kx;
+            bottom = top + frame.trimmed_height * ky;
+        } else {
+            left = Select(frame.measured, trimmed_left, -half_width);
+            top = Select(frame.measured, trimmed_top, -half_height);
+            right = left + Select(frame.measured, frame.trimmed_width, frame.source_width) * kx;
+            bottom = top + Select(frame.measured, frame.trimmed_height, frame.source_height) * ky;
+        }
     } else {
         left = Splat(0.0f) * kx - size * Splat(0.5f);
         top = Splat(0.0f) * ky - frame.source_height * ky * Splat(0.5f);
@@ -698,8 +723,24 @@ template <bool kGeneral>
     Lanes b3 = left_s - bottom_c;
     Transpose(a0, a1, a2, a3);
     Transpose(b0, b1, b2, b3);
-    const Lanes a[kQuadBlock] = {a0, a1, a2, a3};
-    const Lanes b[kQuadBlock] = {b0, b1, b2, b3};
+    a[0] = a0;
+    a[1] = a1;
+    a[2] = a2;
+    a[3] = a3;
+    b[0] = b0;
+    b[1] = b1;
+    b[2] = b2;
+    b[3] = b3;
+}
+
+// The same layouts, written into the first `n` records of `block`.
+template <bool kGeneral>
+[[gnu::always_inline]] inline void LayOutBlock(const KYREL_PARTICLE* const (&particle)[kQuadBlock],
+                                               const FRAME_LANES& frame, bool pivot, Lanes s, Lanes c,
+                                               QUAD_CONTEXT* block, size_t n) {
+    Lanes a[kQuadBlock];
+    Lanes b[kQuadBlock];
+    LayOutLanes<kGeneral>(particle, frame, pivot, s, c, a, b);
     for (size_t i = 0; i < n; ++i) {
         block[i].anchor = {particle[i]->x, particle[i]->y, particle[i]->z};
         std::memcpy(block[i].a.data(), &a[i], sizeof(Lanes));
@@ -716,10 +757,30 @@ void BuildRun(const QUAD_RUN& run, QUAD_CONTEXT* q, PARTICLE_RECT* out) {
                                               ? function_correct_particle_vertex_axis[static_cast<size_t>(run.axis)]
                                               : nullptr;
     const bool pivot = kGeneral && run.pivot;
+    // The flat scene facing reads nothing of a quad's record but its layout, turn, anchor and emitter: its
+    // quads are built straight from the layout's lanes and the run's arrays, with no record per quad.
+    constexpr bool kFlatScene = kScene && kBuild == &OrientationSurfaceByAxisZ;
     // The builders write only the anchor, which the layout sets again for every quad, so each slot of the
     // block takes the template once per run.
     std::array<QUAD_CONTEXT, kQuadBlock> block;
-    block.fill(*q);
+    if constexpr (!kFlatScene) {
+        block.fill(*q);
+    }
+    [[maybe_unused]] Lanes a[kQuadBlock];
+    [[maybe_unused]] Lanes b[kQuadBlock];
+    // The run's fields held in locals: the stores of the corners go through bytes, after which the compiler would
+    // read every field again.
+    const KYREL_PARTICLE* const particles = run.particles.data();
+    const KYREL_TEXTURE* const* const frames = run.frames;
+    [[maybe_unused]] const KYREL_QUATERNION* const rotations = run.rotations;
+    [[maybe_unused]] const CPointVector3* const shifts = run.anchor_shifts;
+    [[maybe_unused]] const CPointVector3* const emitters = run.emitter_positions;
+    [[maybe_unused]] CPointVector3* const centres = run.centres;
+    [[maybe_unused]] const size_t out_stride = run.out_stride;
+    [[maybe_unused]] const size_t centre_stride = run.centre_stride;
+    [[maybe_unused]] unsigned char* const out_bytes = reinterpret_cast<unsigned char*>(out);
+    [[maybe_unused]] const bool common_run =
+        shifts != nullptr && rotations != nullptr && centres != nullptr && !pivot && convert == nullptr;
     // Held apart from the records written, so that their lanes are made once per run.
     const CPointVector3 camera_right = q->camera_right;
     const CPointVector3 camera_up = q->camera_up;
@@ -735,33 +796,91 @@ void BuildRun(const QUAD_RUN& run, QUAD_CONTEXT* q, PARTICLE_RECT* out) {
         const KYREL_TEXTURE* frame[kQuadBlock];
         for (size_t i = 0; i < kQuadBlock; ++i) {
             const size_t p = first + (i < n ? i : 0);
-            particle[i] = &run.particles[p];
-            frame[i] = run.frames != nullptr ? run.frames[p] : nullptr;
+            particle[i] = &particles[p];
+            frame[i] = frames != nullptr ? frames[p] : nullptr;
         }
-        float sines[kQuadBlock];
-        float cosines[kQuadBlock];
-        sincosf_fast(particle[0]->angle * M_PI_180f, particle[1]->angle * M_PI_180f, sines[0], cosines[0], sines[1],
-                     cosines[1]);
-        if (n > 2) {
-            sincosf_fast(particle[2]->angle * M_PI_180f, particle[3]->angle * M_PI_180f, sines[2], cosines[2], sines[3],
-                         cosines[3]);
-        } else {
-            sines[2] = sines[3] = sines[0];
-            cosines[2] = cosines[3] = cosines[0];
-        }
+        // The sines of the four angles in one set of lanes and their cosines in another: per lane the operations
+        // of the scalar pair, so the same bits. Lanes past the run's end repeat its first quad's angle.
+        const Lanes angle =
+            Lanes{particle[0]->angle, particle[1]->angle, particle[2]->angle, particle[3]->angle} * Splat(M_PI_180f);
         Lanes sine;
         Lanes cosine;
-        std::memcpy(&sine, sines, sizeof(sine));
-        std::memcpy(&cosine, cosines, sizeof(cosine));
+        if (AllFinite(angle)) [[likely]] {
+            sine = fast_trig_detail::SineOfLanes(angle);
+            cosine = fast_trig_detail::SineOfLanes(angle + Splat(fast_trig_detail::kHalfPi));
+        } else {
+            for (size_t i = 0; i < kQuadBlock; ++i) {
+                float s;
+                float c;
+                sincosf_fast(angle[i], s, c);
+                sine[i] = s;
+                cosine[i] = c;
+            }
+        }
         if (frame[0] == frame[1] && frame[0] == frame[2] && frame[0] == frame[3]) {
             if (frame[0] != shared_frame || !shared_known) {
                 shared_frame = frame[0];
                 shared_known = true;
                 shared = SplatFrame(frame[0]);
             }
-            LayOutBlock<kGeneral>(particle, shared, pivot, sine, cosine, block.data(), n);
+            if constexpr (kFlatScene) {
+                if (shared.measured[0] != 0) {
+                    LayOutLanes<kGeneral, true>(particle, shared, pivot, sine, cosine, a, b);
+                } else {
+                    LayOutLanes<kGeneral>(particle, shared, pivot, sine, cosine, a, b);
+                }
+            } else {
+                LayOutBlock<kGeneral>(particle, shared, pivot, sine, cosine, block.data(), n);
+            }
+        } else if constexpr (kFlatScene) {
+            LayOutLanes<kGeneral>(particle, GatherFrames(frame), pivot, sine, cosine, a, b);
         } else {
             LayOutBlock<kGeneral>(particle, GatherFrames(frame), pivot, sine, cosine, block.data(), n);
+        }
+        if constexpr (kFlatScene) {
+            DIMENSION_RENDER_TEMP& scratch = *q->scratch;
+            // `common` promises what the set's own gathering always gives: shifts, turns and centres, no pivot and no
+            // conversion.
+            const auto build = [&](auto common, size_t i) __attribute__((always_inline)) {
+                constexpr bool kCommon = decltype(common)::value;
+                const size_t p = first + i;
+                auto* rect = reinterpret_cast<PARTICLE_RECT*>(out_bytes + p * out_stride);
+                CPointVector3 anchor{particle[i]->x, particle[i]->y, particle[i]->z};
+                if (kCommon || shifts != nullptr) {
+                    anchor += shifts[p];
+                }
+                const KYREL_QUATERNION& turn = kCommon || rotations != nullptr ? rotations[p] : q->particle_rotation;
+                if (turn.w >= kUnturned) {
+                    StoreCorners(rect, Splat(anchor.x) + a[i], Splat(anchor.y) + b[i], Splat(anchor.z));
+                } else {
+                    RefreshOwnTurn(scratch, turn);
+                    const CPointVector3& e = emitters != nullptr ? emitters[p] : q->emitter_position;
+                    anchor = TurnQuadAbout(scratch.rotation, e, anchor, a[i], b[i], rect);
+                }
+                if (!kCommon && pivot) {
+                    anchor = (Load(rect->corners[0]) + Load(rect->corners[2])) * 0.5f;
+                }
+                if (!kCommon && convert != nullptr) {
+                    convert(rect);
+                }
+                rect->colour = particles[p].colour;
+                if (kCommon || centres != nullptr) {
+                    *reinterpret_cast<CPointVector3*>(reinterpret_cast<unsigned char*>(centres) + p * centre_stride) =
+                        anchor;
+                }
+            };
+            // A whole block unrolled, so that its layout lanes stay in registers.
+            if (n == kQuadBlock && common_run) {
+                build(std::true_type{}, 0);
+                build(std::true_type{}, 1);
+                build(std::true_type{}, 2);
+                build(std::true_type{}, 3);
+            } else {
+                for (size_t i = 0; i < n; ++i) {
+                    build(std::false_type{}, i);
+                }
+            }
+            continue;
         }
         for (size_t i = 0; i < n; ++i) {
             const size_t p = first + i;
