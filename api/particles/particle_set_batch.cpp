@@ -13,6 +13,7 @@
 #include "foundation/numeric.h"
 #include "particles/emitter_frame.h"
 #include "particles/particle_set.h"
+#include "particles/record_blend.h"
 #include "particles/render_locker.h"
 #include "particles/render_position.h"
 #include "particles/walk_constants.h"
@@ -155,33 +156,11 @@ template <int Colour>
         channels = ReadPlainEntries(s.plain, s.plain_last_float, s.plain_last_double, place) & kColourChannels;
     } else if constexpr (colouring == BlockColour::kLife) {
         // The colour follows the life, blended with nothing: the set chose this road for all its particles.
-        float place = static_cast<float>(percent);
-        if (s.colour_phase != nullptr) {
-            place += s.colour_phase[slot];
-        }
-        while (place > 100.0f) {
-            place -= 100.0f;
-        }
+        const float place = LifeColourPlace(percent, s.colour_phase, slot);
         channels = CCompilatorArrayColor::ReadPlain(s.plain, place) & kColourChannels;
     } else if (s.coloured) {
-        float place;
-        if (!s.first_switch) {
-            place = static_cast<float>(percent);
-            if (s.colour_phase != nullptr) {
-                place += s.colour_phase[slot];
-            }
-            while (place > 100.0f) {
-                place -= 100.0f;
-            }
-        } else if (s.second_switch) {
-            place = s.colour_phase == nullptr ? 0.0f : s.colour_phase[slot];
-        } else {
-            const uint32_t h = static_cast<uint32_t>(life_point) * kJumpFrameFactor +
-                               static_cast<uint32_t>(index) * kJumpSlotFactor +
-                               static_cast<uint32_t>(TruncateToInt(s.position_percent * kJumpPositionFactor)) +
-                               static_cast<uint32_t>(s.used) * kJumpUsedFactor;
-            place = static_cast<float>(static_cast<int32_t>(h) % kJumpPlaces);
-        }
+        const float place = ColourPlace(s.first_switch, s.second_switch, percent, s.colour_phase, slot, life_point,
+                                        index, s.position_percent, s.used);
         if (s.plain_colour) {
             channels = CCompilatorArrayColor::ReadPlain(s.plain, place) & kColourChannels;
         } else {
@@ -199,27 +178,7 @@ template <int Colour>
 
     // The record is built in a local, which nothing else can reach, and stored once.
     KYREL_PARTICLE built;
-    if (entry == nullptr) {
-        built.x = particle.x;
-        built.y = particle.y;
-        built.z = particle.z;
-        built.size = particle.size;
-        built.size_factor = particle.size_factor;
-        built.angle = particle.angle;
-    } else {
-        const float t = s.blend;
-        built.x = entry->x + t * (particle.x - entry->x);
-        built.y = entry->y + t * (particle.y - entry->y);
-        built.z = entry->z + t * (particle.z - entry->z);
-        built.size = entry->size + t * (particle.size - entry->size);
-        built.size_factor = entry->size_factor + t * (particle.size_factor - entry->size_factor);
-        float d = particle.angle - entry->angle;
-        d = d - kFullTurn * std::trunc(d / kFullTurn);
-        if (std::fabs(d) > kHalfTurn) {
-            d = d > 0.0f ? d - kFullTurn : d + kFullTurn;
-        }
-        built.angle = entry->angle + t * d;
-    }
+    ShownShape(particle, entry, s.blend, built);
     built.colour = colour;
     PlaceBlockRecord<kLean>(s, particle, built);
     record = built;

@@ -7,6 +7,7 @@
 #include "foundation/numeric.h"
 #include "particles/particle_set.h"
 #include "particles/particle_system.h"
+#include "particles/record_blend.h"
 #include "particles/render_locker.h"
 #include "particles/render_position.h"
 #include "particles/walk_constants.h"
@@ -78,27 +79,9 @@ uintptr_t CDimension::FillParticle(int index) {
 
     uint32_t channels = kWhiteChannels;
     if (frame.colour_mode != kColourModeWhite && colour_table != nullptr) {
-        float place;
-        const bool first = particles->colour_switches[0];
-        const bool second = particles->colour_switches[1];
-        if (!first) {
-            place = static_cast<float>(percent);
-            if (!colour_phase.empty()) {
-                place += colour_phase[slot];
-            }
-            while (place > 100.0f) {
-                place -= 100.0f;
-            }
-        } else if (second) {
-            place = colour_phase.empty() ? 0.0f : colour_phase[slot];
-        } else {
-            // Signed 32-bit arithmetic that wraps: unsigned words, read back as signed.
-            const uint32_t h = static_cast<uint32_t>(life_point) * kJumpFrameFactor +
-                               static_cast<uint32_t>(index) * kJumpSlotFactor +
-                               static_cast<uint32_t>(TruncateToInt(frame.position_percent * kJumpPositionFactor)) +
-                               static_cast<uint32_t>(used) * kJumpUsedFactor;
-            place = static_cast<float>(static_cast<int32_t>(h) % kJumpPlaces);
-        }
+        const float place = ColourPlace(particles->colour_switches[0], particles->colour_switches[1], percent,
+                                        colour_phase.empty() ? nullptr : colour_phase.data(), slot, life_point, index,
+                                        frame.position_percent, used);
         const uint32_t blend = colour_blend.empty() ? 0u : colour_blend[slot];
         channels = colour_table->GetYColor(place, blend, &particles->life_tables, frame.tint) & kColourChannels;
     }
@@ -115,31 +98,15 @@ uintptr_t CDimension::FillParticle(int index) {
     const RENDER_LOCKER* locker = frame.active_locker;
     const PARTICLE_INTERPOLATION* entry =
         locker != nullptr && locker->particle_index == index ? locker->interpolation : nullptr;
-    if (entry == nullptr) {
-        record.x = particle.x;
-        record.y = particle.y;
-        record.z = particle.z;
-        record.size = particle.size;
-        record.size_factor = particle.size_factor;
-        record.angle = particle.angle;
-    } else {
+    float t = 0.0f;
+    if (entry != nullptr) {
         double span = frame.step_time - frame.previous_time;
         if (span == 0.0) {
             span = kTinyStep;
         }
-        const float t = static_cast<float>((frame.emitter_time - frame.previous_time) / span);
-        record.x = entry->x + t * (particle.x - entry->x);
-        record.y = entry->y + t * (particle.y - entry->y);
-        record.z = entry->z + t * (particle.z - entry->z);
-        record.size = entry->size + t * (particle.size - entry->size);
-        record.size_factor = entry->size_factor + t * (particle.size_factor - entry->size_factor);
-        float d = particle.angle - entry->angle;
-        d = d - kFullTurn * std::trunc(d / kFullTurn);
-        if (std::fabs(d) > kHalfTurn) {
-            d = d > 0.0f ? d - kFullTurn : d + kFullTurn;
-        }
-        record.angle = entry->angle + t * d;
+        t = static_cast<float>((frame.emitter_time - frame.previous_time) / span);
     }
+    ShownShape(particle, entry, t, record);
     record.colour = particle.colour;
     PlaceRecord(particle, record);
     if ((record.colour >> kAlphaShift) != 0 && record.size + record.size_factor != 0.0f) {

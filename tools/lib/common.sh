@@ -21,4 +21,4 @@ kyrel_require() {
     $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-KYREL_BUILD_PACKAGES=(g++ cmake ninja-build zlib1g-dev libgtest-dev pkg-config)
+KYREL_BUILD_PACKAGES=(g++ cmake ninja-build zlib1g-dev libgtest-dev pkg-config glslang-tools)
