@@ -3,6 +3,7 @@
 #include "atlas/texture_list.h"
 #include "bridge/atlas_emitter_view.h"
 #include "bridge/file_emitters.h"
+#include "emitter/emitter_physics.h"
 #include "emitter/kyrel_emitter.h"
 #include "render/render_program.h"
 
@@ -51,6 +52,8 @@ void CAPIData::Init() {
     streams_ = std::make_unique<CBridgeStream>();
     emitters_ = std::make_unique<CBridgeEmitter>();
     snapshots_ = std::make_unique<CBridgeDimension>();
+    obstacles_ = std::make_unique<CBridgeObstacle>();
+    winds_ = std::make_unique<CBridgeWind>();
     cameras_ = std::make_unique<CBridgeCamera>();
     context_ = std::make_unique<Context>();
     cache_ = std::make_unique<CQfxManager>();
@@ -63,6 +66,8 @@ void CAPIData::Init() {
     camera_view_provider = &ProvideCameraView;
     InstallAtlasEmitters();
     InstallRenderPrograms();
+    InstallPhysicControls();
+    InstallPhysicsRegistries();
 }
 
 void CAPIData::Clear() {
@@ -71,6 +76,9 @@ void CAPIData::Clear() {
     ForgetOwedPictures();
     snapshots_.reset();
     emitters_.reset();
+    // The emitters let go of the obstacles and winds they held while they went.
+    obstacles_.reset();
+    winds_.reset();
     files_.reset();
     streams_.reset();
     cameras_.reset();

@@ -7,6 +7,7 @@
 #include "bridge/bridge_dimension.h"
 #include "bridge/bridge_emitter.h"
 #include "bridge/bridge_file.h"
+#include "bridge/bridge_physics.h"
 #include "bridge/bridge_stream.h"
 #include "bridge/emitter_world.h"
 #include "effect/shared_cache.h"
@@ -43,6 +44,8 @@ public:
     CBridgeStream* GetBridgeStream() const { return streams_.get(); }
     CBridgeEmitter* GetBridgeEmitter() const { return emitters_.get(); }
     CBridgeDimension* GetBridgeDimension() const { return snapshots_.get(); }
+    CBridgeObstacle* GetBridgeObstacle() const { return obstacles_.get(); }
+    CBridgeWind* GetBridgeWind() const { return winds_.get(); }
     CBridgeCamera* GetBridgeCamera() const { return cameras_.get(); }
     Context* GetContext() const { return context_.get(); }
     CQfxManager* GetQfxManager() const { return cache_.get(); }
@@ -60,6 +63,8 @@ private:
     std::unique_ptr<CBridgeStream> streams_;
     std::unique_ptr<CBridgeEmitter> emitters_;
     std::unique_ptr<CBridgeDimension> snapshots_;
+    std::unique_ptr<CBridgeObstacle> obstacles_;
+    std::unique_ptr<CBridgeWind> winds_;
     std::unique_ptr<CBridgeCamera> cameras_;
     std::unique_ptr<Context> context_;
     std::unique_ptr<CQfxManager> cache_;

@@ -27,6 +27,12 @@ CKyrelString LastComponent(const char* path) {
 
 CBridgeEmitter::CBridgeEmitter() {
     Start();
+    // Magnet links reach every emitter of this registry.
+    CKyrelEmitter::visit_registered_emitters = [](CKyrelEmitter::RegisteredEmitterVisitor visit, void* context) {
+        if (const CBridgeEmitter* registry = GetApiData().GetBridgeEmitter()) {
+            registry->ForEach([&](int, CKyrelEmitter& emitter) { visit(emitter, context); });
+        }
+    };
 }
 
 CBridgeEmitter::~CBridgeEmitter() {
@@ -144,6 +150,14 @@ int CBridgeEmitter::UnloadEmitter(int handle) {
     }
     // The atlas gives back the room of the emitter's frames while it can still look at them.
     ReleaseAtlasFrames(handle);
+    // No magnet of any emitter may follow one that is gone.
+    for (int child : emitter->child_handles) {
+        if (CKyrelEmitter* leaf = GetEmitter(child)) {
+            leaf->DetachMagnetLink(child);
+        }
+    }
+    // A folder's own handle may name a magnet too: the step follows its first leaf.
+    emitter->DetachMagnetLink(handle);
     // Children first, the folder last, so the folder's handle is the next one given out.
     for (int child : emitter->child_handles) {
         if (GetEmitter(child) != nullptr) {

@@ -13,6 +13,19 @@ public:
     CDimensionSystem* FindParticleSets(int handle) override;
     void FindParticleTypeById(CDimensionSystem* searcher, unsigned type_id, bool magnet, int& emitter_handle,
                               int& type_index) override;
+
+    // ---- physics objects ----
+    CKyrelObstacle* FindObstacle(int handle) override;
+    CKyrelWind* FindWind(int handle) override;
+    int FindObstacleById(unsigned id) override;
+    int FindWindById(unsigned id) override;
+    int CreatePhysicFromEvent(bool obstacle, int operand_index, bool top_3d) override;
+    void IncPhysicReference(bool obstacle, int handle, CDimensionSystem* sets) override;
+    void DecPhysicReference(bool obstacle, int handle, CDimensionSystem* sets) override;
+    void DeletePhysicControl(bool obstacle, int handle, CDimensionSystem* sets) override;
+    CDimensionSystem* FindMagnetSource(int emitter_handle) override;
+    void ChangeMagnetLinks(int emitter_handle, int delta) override;
+    // ---- end of physics objects ----
 };
 
 /// Looks for a particle type with `type_id` among the emitters of `emitter` (itself for a leaf, else its

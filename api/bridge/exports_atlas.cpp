@@ -7,6 +7,7 @@
 #include "bridge/export_guard.h"
 #include "bridge/file_emitters.h"
 #include "foundation/result_codes.h"
+#include "render/shader_merge.h"
 
 using namespace Quenvaro;
 
@@ -24,10 +25,10 @@ CTextureList& AtlasList() {
     return list;
 }
 
-/// Shader programs come first in the queue; the shader registry that announces them is still to come, so
-/// none is ever pending.
-bool NextShaderChange(KYREL_CHANGE_ATLAS*) {
-    return false;
+/// Shader programs come first in the queue: each program registered since the last call is announced once,
+/// before any atlas change. The registry outlives `Kyrel_DestroyAll`, as do the host's compiled programs.
+bool NextShaderChange(KYREL_CHANGE_ATLAS* out) {
+    return shader_manager.GetNextChange(out) == kResultSuccess;
 }
 
 }  // namespace

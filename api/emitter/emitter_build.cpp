@@ -149,7 +149,15 @@ void CKyrelEmitter::SetParticleSystem(CParticleSystemLib* system) {
     own_compiled->Create(this, system, percent);
     current_compiled = own_compiled.get();
     particle_sets = std::make_unique<CDimensionSystem>();
+    // The file's events are installed by the dimensionality the top emitter has at the first binding, which a
+    // later conversion to 3-D does not change.
+    if (events_3d < 0) {
+        events_3d = GetRoot()->is_3d ? 1 : 0;
+    }
+    particle_sets->frame.events_3d = events_3d;
     particle_sets->Create(this, GetParticleSystem(), current_compiled, kind);
+    // Actions are checked against the emitter's dimensionality before its first update fills the frame.
+    particle_sets->frame.is_3d = is_3d;
 
     sorting_mode = GetSortingDefault(nullptr);
     CreateMixer();
@@ -355,6 +363,9 @@ void CKyrelEmitter::FinishEntry(CKyrelFile* source_file, CKyrelEmitter* loaded) 
     if (!loaded->is_3d) {
         converted_to_3d = true;
         loaded->is_3d = true;
+        if (loaded->particle_sets != nullptr) {
+            loaded->particle_sets->frame.is_3d = true;
+        }
         if (system->track_2d) {
             system->track_2d->ModifyTo3D();
             if (system->track_3d) {

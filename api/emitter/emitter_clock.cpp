@@ -113,6 +113,7 @@ int CKyrelEmitter::Update(double dt) {
         SetRndIndex(random_state);
     }
     // The obstacles and winds the emitter drives follow its clock from here.
+    DrivePhysicControls();
     step = step_ms;
 
     Context& context = GetContext();

@@ -120,6 +120,8 @@ void CKyrelEmitter::Duplicate2(CKyrelEmitter* source) {
     render_locker.Clear();
     current_locker = &render_locker;
     bbox_value = 0;
+    // A duplicate gets the file's events as its source got them when it was first bound.
+    events_3d = source->events_3d;
     if (source->particle_system != nullptr) {
         SetParticleSystem(source->particle_system);
     }
@@ -132,6 +134,9 @@ void CKyrelEmitter::Duplicate2(CKyrelEmitter* source) {
         PresetGraphicsParticle();
     }
     is_3d = source->is_3d;
+    if (particle_sets != nullptr) {
+        particle_sets->frame.is_3d = is_3d;
+    }
     if (source->IsInterpolationMode()) {
         SetInterpolationMode(true);
     }
@@ -203,6 +208,8 @@ void CKyrelEmitter::Duplicate2(CKyrelEmitter* source) {
     uniform_cursor = source->uniform_cursor;
     uniform_last = source->uniform_last;
     diagram_constants = source->diagram_constants;
+    // The copied diagram uniforms name the copy's own values, not the source's.
+    BindUniformAddresses();
     // Made now if the source has none yet, so that both follow every later rebuild of the one program.
     source->MakeRenderPrograms();
     render_changes = source->render_changes;
@@ -279,11 +286,6 @@ void CKyrelEmitter::Restart2() {
     CreateMagnetEvent();
 }
 
-void CKyrelEmitter::CreateMagnetEvent() {
-    // The magnet events are raised with the events of the particle sets; until those are raised the request
-    // stays pending, so that a later pass still performs it.
-}
-
 void CKyrelEmitter::Stop() {
     // Stopping remakes the particle arrays that a preparation reads.
     InvalidateRenderPreparation();
@@ -333,10 +335,6 @@ void CKyrelEmitter::CopyAnimatePosition(CKyrelEmitter* source) {
 
 void CKyrelEmitter::CopyAnimatePosition2(CKyrelEmitter* source) {
     CopyAnimatePosition(source);
-}
-
-void CKyrelEmitter::ClearPhysicControl() {
-    physics_controls.clear();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -677,54 +675,6 @@ bool CKyrelEmitter::GetView(KYREL_VIEW* out) {
     out->width = kOrbitViewportWidth;
     out->height = kOrbitViewportHeight;
     return false;
-}
-
-int CKyrelEmitter::GetNextUniform(EmitterUniform* out) {
-    if (uniform_cursor >= static_cast<int>(uniforms.size())) {
-        uniform_cursor = 0;
-        uniform_last = -1;
-        return kFailed;
-    }
-    if (out != nullptr) {
-        *out = uniforms[static_cast<size_t>(uniform_cursor)];
-    }
-    uniform_last = uniform_cursor;
-    ++uniform_cursor;
-    return kDone;
-}
-
-int CKyrelEmitter::SetUniformData(int value, const void* data) {
-    if (uniform_last < 0 || uniform_last >= static_cast<int>(uniforms.size())) {
-        return kFailed;
-    }
-    if (value < 0) {
-        uniforms.erase(uniforms.begin() + uniform_last);
-        if (uniform_cursor > 0) {
-            --uniform_cursor;
-        }
-        uniform_last = -1;
-        return kDone;
-    }
-    EmitterUniform& record = uniforms[static_cast<size_t>(uniform_last)];
-    // The host's value and data sit at the end of the record.
-    constexpr size_t kHostValueAt = sizeof(record.bytes) - sizeof(int) - sizeof(const void*);
-    std::memcpy(record.bytes.data() + kHostValueAt, &value, sizeof(int));
-    std::memcpy(record.bytes.data() + kHostValueAt + sizeof(int), &data, sizeof(const void*));
-    return kDone;
-}
-
-void CKyrelEmitter::RecalcDiagramConst() {
-    if (time == diagram_time) {
-        return;
-    }
-    diagram_time = time;
-    for (DiagramConstant& constant : diagram_constants) {
-        CKyrelEmitter* leaf = GetEmitter(constant.child_index);
-        CMeta* variable = leaf->variables.Get(constant.variable_index);
-        if (variable != nullptr) {
-            constant.value = variable->GetEmitterDiagramValue(leaf->percent);
-        }
-    }
 }
 
 }  // namespace Quenvaro

@@ -33,6 +33,7 @@ class CMaterialLink;
 struct CMixer;
 class CParticleSystemLib;
 class CParticlesLib;
+class CPhysicBase;
 class Filer;
 class CRenderChanges;
 class EmitterAT;
@@ -69,9 +70,19 @@ struct KEYS_DATA {
     KYREL_QUATERNION direction{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
-/// A shader uniform the host is handed, one at a time.
+/// A value a merged shader program reads that the host supplies, as `GetNextUniform` hands it out.
 struct EmitterUniform {
-    std::array<uint8_t, 64> bytes{};
+    /// No diagram constant.
+    static constexpr int kNoDiagram = -1;
+
+    KYREL_UNIFORM record{};
+    /// For a diagram constant, its entry in the emitter's diagram list: the record hands out that entry's
+    /// value by address, wherever the list now keeps it.
+    int diagram = kNoDiagram;
+    /// For a frame rectangle, the link and texture group whose first frame gives the rectangle: the record
+    /// hands out that frame's left, top, right and bottom, as the link holds them now.
+    CMaterialLink* frame_link = nullptr;
+    int frame_group = -1;
 };
 
 /// A diagram constant registered for the shaders: the value of a user variable of a leaf, evaluated anew
@@ -83,10 +94,9 @@ struct DiagramConstant {
     float value = 0.0f;
 };
 
-/// An obstacle or wind the emitter drives.
+/// An obstacle or wind the emitter drives, with the number of its uses by the emitter's particle sets.
 struct PhysicControl {
-    void* object = nullptr;
-    int kind = 0;
+    CPhysicBase* object = nullptr;
     int references = 0;
 };
 
@@ -230,9 +240,6 @@ public:
     int GetParticlesVariableCount();
     bool GetParticlesVariable(int index, KYREL_VARIABLE* out);
     bool GetView(KYREL_VIEW* out);
-    int GetNextUniform(EmitterUniform* out);
-    int SetUniformData(int value, const void* data);
-    void RecalcDiagramConst();
     /// Particle types of the first leaf's template.
     int GetCount();
 
@@ -489,6 +496,51 @@ public:
     /// preparation has been handed out ends its portions.
     static inline uint64_t render_lock_stamp = 0;
     // ---- end of textures and render arrays ----------------------------------------------------------------
+
+    // ---- physics controls and magnet links -----------------------------------------------------------------
+    /// Registers one more use of `object` by this emitter's particle sets, so that the emitter's time drives
+    /// it. The first use appends it to the emitter's list.
+    void AddPhysicControl(CPhysicBase* object);
+    /// Drops one use of `object`: true when that was its last use here and its record went, false otherwise
+    /// (also when the emitter does not hold it).
+    bool DeletePhysicControl(CPhysicBase* object);
+    /// The uses of `object` this emitter holds; 0 when it holds none.
+    int GetPhysicControlReferences(const CPhysicBase* object) const;
+    /// Hands this emitter to every physics object it drives, at the start of each update.
+    void DrivePhysicControls();
+    /// Releases, in every registered emitter with particle sets, every magnet whose source is the emitter with
+    /// `handle`. The interface calls it with the emitter's own handle as it unloads it; nothing happens while
+    /// no magnet follows this emitter.
+    void DetachMagnetLink(int handle);
+    /// Builds the events and actions of every particle set of every emitter of this one again, both passes (a
+    /// state load calls it, since the particle stream does not carry them).
+    void RebuildParticleEvents();
+    /// Writes into the particle sets' frame what the event passes read of the emitter: handle, kind and the
+    /// 3-D flags.
+    void PrepareEventFrame();
+    /// Visits every emitter of the host's registry; the interface installs it with its registry. Without it
+    /// magnet links reach no emitter but this one.
+    using RegisteredEmitterVisitor = void (*)(CKyrelEmitter& emitter, void* context);
+    static inline void (*visit_registered_emitters)(RegisteredEmitterVisitor visit, void* context) = nullptr;
+    /// The top emitter's 3-D flag at this leaf's first binding (1 or 0; -1 before it): the file's events of
+    /// the particle sets are installed by it for the leaf's whole life, and a duplicate takes it over.
+    int events_3d = -1;
+    // ---- end of physics controls and magnet links ----------------------------------------------------------
+
+    // ---- merge lists ---------------------------------------------------------------------------------------
+    /// Hands out the next uniform the merged programs of the emitter read: -1 (`kDone`); -2 (`kFailed`) at
+    /// the end of the list, which starts the next round from the first record.
+    int GetNextUniform(KYREL_UNIFORM* out);
+    /// Acts on the record handed out last: a negative `value` removes it, any other stores `value` and `data`
+    /// as the host's own. -1, or -2 when no record was handed out.
+    int SetUniformData(int value, void* data);
+    /// Evaluates every diagram constant anew once the emitter's time has moved since the last evaluation.
+    void RecalcDiagramConst();
+    /// Empties both lists; the next evaluation then takes place whatever the time.
+    void ClearMergeLists();
+    /// Points the data of every diagram constant and frame rectangle at its value, where it is kept now.
+    void BindUniformAddresses();
+    // ---- end of merge lists --------------------------------------------------------------------------------
 
     // Fields, in the order of the emitter's record. The placement is the `KEYS_DATA` base.
     bool restart_pending = true;

@@ -8,6 +8,8 @@
 namespace Quenvaro {
 
 class CDimensionSystem;
+class CKyrelObstacle;
+class CKyrelWind;
 class CTrack;
 struct RENDER_LOCKER;
 struct RENDER_POSITION;
@@ -77,6 +79,16 @@ struct EmitterFrame {
     /// The record the walk fills and hands out; the emitter points it at its current iteration record.
     KYREL_PARTICLE* iteration = nullptr;
 
+    // ---- physics objects ----
+    /// The 3-D flag the top emitter had when the leaf was first bound to its template (its parent's, when it
+    /// has one); -1 until the emitter sets it. The file's events are installed, and their obstacles and
+    /// winds matched, by this flag, so a 2D effect converted to 3D keeps the events it got at load.
+    int events_3d = -1;
+    /// The top emitter's 3-D flag now (its parent's, when it has one); the emitter writes it before the
+    /// second event pass, which leaves out 2D templates of a 3D top emitter by it.
+    bool top_is_3d = false;
+    // ---- end of physics objects ----
+
     // ---- motion ----
     /// The emitter's own track: particles on a path run by its timeline's frames and its position search.
     CTrack* track = nullptr;
@@ -95,6 +107,32 @@ public:
     /// may be used.
     virtual void FindParticleTypeById(CDimensionSystem* searcher, unsigned type_id, bool magnet, int& emitter_handle,
                                       int& type_index) = 0;
+
+    // ---- physics objects ----
+    // A world that does not override these has no obstacles, winds or magnets: lookups find nothing.
+    /// The obstacle or wind with `handle`, or null.
+    virtual CKyrelObstacle* FindObstacle(int /*handle*/) { return nullptr; }
+    virtual CKyrelWind* FindWind(int /*handle*/) { return nullptr; }
+    /// The handle of the obstacle or wind made from the file item with `id`, or 0.
+    virtual int FindObstacleById(unsigned /*id*/) { return 0; }
+    virtual int FindWindById(unsigned /*id*/) { return 0; }
+    /// Makes the obstacle (`obstacle`) or wind of entry `operand_index` of the physics table of the file
+    /// being loaded, animated as its item is, marked with the item's 3D flag and ID, and destroyed with its
+    /// last reference. 0, making nothing, when no file is being loaded, the table has no such entry, the
+    /// item's 3D flag is not `top_3d`, or it is a 2D obstacle.
+    virtual int CreatePhysicFromEvent(bool /*obstacle*/, int /*operand_index*/, bool /*top_3d*/) { return 0; }
+    /// The emitter of `sets` takes or drops a reference of the obstacle or wind with `handle` (an object made
+    /// from events goes with its last one), or only stops driving it; nothing for a handle that names none.
+    virtual void IncPhysicReference(bool /*obstacle*/, int /*handle*/, CDimensionSystem* /*sets*/) {}
+    virtual void DecPhysicReference(bool /*obstacle*/, int /*handle*/, CDimensionSystem* /*sets*/) {}
+    virtual void DeletePhysicControl(bool /*obstacle*/, int /*handle*/, CDimensionSystem* /*sets*/) {}
+    /// The particle sets whose particles attract for a magnet on emitter `emitter_handle`: its own, or
+    /// those of its first leaf; null when there are none.
+    virtual CDimensionSystem* FindMagnetSource(int /*emitter_handle*/) { return nullptr; }
+    /// Adds `delta` to the number of magnets that follow emitter `emitter_handle`; a raise also makes it
+    /// recompute its parameters at its current position. Nothing when that emitter is gone.
+    virtual void ChangeMagnetLinks(int /*emitter_handle*/, int /*delta*/) {}
+    // ---- end of physics objects ----
 };
 
 EmitterWorld* GetEmitterWorld();

@@ -316,6 +316,10 @@ FreeMotion CDimension::PrepareFreeMotion(DirectionCache* cache) {
         cache->Prepare(capacity, motion.type_3d, motion.flip_y);
     }
     motion.directions = cache;
+    if (magnet_count > 0 || wind_count > 0) {
+        FindMovePhysics();
+        motion.physics = this;
+    }
     return motion;
 }
 

@@ -16,7 +16,9 @@
 
 namespace Quenvaro {
 
+class CDimension;
 class CParticlesLib;
+struct RENDER_POSITION;
 
 // The arithmetic of particle motion: directions from angles and back, the turn of a move into a particle's
 // frame, the orbit's axis tables, the swing of motion randomness, and the free motion of one particle over one
@@ -191,6 +193,27 @@ enum MotionRandomnessMode : int {
     kSwingByDistance = 2,
 };
 
+/// A magnet as one preparation of the motion finds it: where the attracting particles are drawn from and the
+/// frame of their emitter. A magnet whose source is gone pulls nothing.
+struct MAGNET_PULL {
+    const RENDER_POSITION* source_position = nullptr;
+    /// The source emitter's angle in degrees and its orientation.
+    float source_angle = 0.0f;
+    KYREL_QUATERNION source_direction{0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+/// A wind as one preparation of the motion finds it: its direction in the library's axes and its push per
+/// second, strength times the attachment's factor. A wind that is gone pushes nothing.
+struct WIND_PUSH {
+    CPointVector3 direction;
+    float push = 0.0f;
+    bool present = false;
+};
+
+/// Adds the pull of the particle's magnet and the push of its wind to `move` (`CDimension::
+/// GetParticleMovePhysics`); `reach` is the emitter's absolute scale for a world-placed particle, else 1.
+void AddMovePhysics(CDimension& set, int slot, float seconds, CPointVector3& move, float reach);
+
 /// What the free motion of a particle set reads once per update, for every particle it moves. A table pointer
 /// is null when its curve does not apply, a side array pointer when the set keeps no such array.
 struct FreeMotion {
@@ -229,6 +252,9 @@ struct FreeMotion {
     DIMENSION_RENDER_TEMP* render_temp = nullptr;
     /// Null to work directions out afresh.
     DirectionCache* directions = nullptr;
+    /// The set whose magnets and winds act on the moves; null when it has none, which keeps their test out
+    /// of every move of sets without them.
+    CDimension* physics = nullptr;
 };
 
 /// The result of a free move besides the move itself.
@@ -323,8 +349,13 @@ template <bool kGeneral>
     }
 
     if (p.IsWorldPlaced()) {
-        // Magnets and wind join here for particles not released (they come with the physics objects); a
-        // world-placed particle is in world units, so its move is too.
+        // A world-placed particle is in world units, so its move is too; one that an obstacle or a magnet
+        // stopped feels neither magnets nor wind.
+        if constexpr (kGeneral) {
+            if (motion.physics != nullptr && !p.IsReleased()) {
+                AddMovePhysics(*motion.physics, slot, seconds, move, motion.absolute_scale);
+            }
+        }
         move *= motion.absolute_scale;
     } else {
         if (motion.type_3d) {
@@ -337,7 +368,11 @@ template <bool kGeneral>
             motion.render_temp->GetSinCosFromAngle(p.emitter_rotation, s, c);
             move = {move.x * c - move.y * s, move.x * s + move.y * c, move.z};
         }
-        // Magnets and wind join here, with a scale of 1 (they come with the physics objects).
+        if constexpr (kGeneral) {
+            if (motion.physics != nullptr) {
+                AddMovePhysics(*motion.physics, slot, seconds, move, 1.0f);
+            }
+        }
     }
 
     if (motion.weights != nullptr && !motion.weight_before_frame) {

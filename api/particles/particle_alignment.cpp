@@ -15,6 +15,7 @@
 #include "particles/motion.h"
 #include "particles/particle_set.h"
 #include "particles/particle_system.h"
+#include "particles/render_position.h"
 #include "particles/work_context.h"
 #include "shapes/shape_base.h"
 #include "shapes/shape_holder.h"
@@ -300,15 +301,296 @@ bool CDimension::AlignNewParticle(int index, float px, float py, float pz) {
         return false;
     }
 
-    if (spawn_placement) {
+    // One ring entry, whether the particle is spawned into a set with a ring or born in interpolation mode:
+    // two would draw it twice.
+    const bool spawned = spawn_placement;
+    if (spawned) {
         ParticleToInterpolation(index);
     }
-    // A particle of a type with magnets takes its magnet's target here, once magnets are attached.
+    if (magnet_count > 0) {
+        TakeMagnetTarget(index);
+    }
     CreateChildrenOnParticle(index);
-    if (Frame().interpolation_mode) {
+    if (!spawned && Frame().interpolation_mode) {
         ParticleToInterpolation(index);
     }
     return true;
+}
+
+namespace {
+
+constexpr float kFullCircle = 360.0f;
+constexpr float kHalfCircle = 180.0f;
+// A magnet of kind 1 or 2 whose source sits exactly at the particle aims anywhere in this cube.
+constexpr float kMagnetAimRange = 100.0f;
+// Beyond this many even directions the nearest one is worked out rather than searched for.
+constexpr int kMostSearchedSteps = 4096;
+
+enum MagnetKind : int {
+    // The target is one of the source's even directions, or anywhere in its range.
+    kMagnetAnyDirection = 0,
+    // The source gives birth towards the particle, or away from it.
+    kMagnetTowardsParticle = 1,
+    kMagnetAwayFromParticle = 2,
+};
+
+float ReducedDegrees(float degrees) {
+    float reduced = std::fmod(degrees, kFullCircle);
+    if (reduced < 0.0f) {
+        reduced += kFullCircle;
+    }
+    return reduced;
+}
+
+// How far apart two directions are on the circle, 0..180 degrees.
+float CircleGap(float a, float b) {
+    const float gap = ReducedDegrees(a - b);
+    return gap > kHalfCircle ? kFullCircle - gap : gap;
+}
+
+// Of the `steps` even directions from `low` across (`high` - `low`), the one nearest to `wanted` on the circle;
+// the first of equally near ones.
+float NearestEvenDirection(float low, float high, int steps, float wanted) {
+    const float step = (high - low) / static_cast<float>(steps);
+    if (steps > kMostSearchedSteps && step != 0.0f) {
+        const double turns = std::floor(static_cast<double>(ReducedDegrees(wanted - low)) / step + 0.5);
+        const double k = std::fmod(turns, static_cast<double>(steps));
+        return low + static_cast<float>(k < 0.0 ? k + steps : k) * step;
+    }
+    float best = low;
+    float best_gap = CircleGap(low, wanted);
+    for (int k = 1; k < steps; ++k) {
+        const float candidate = low + static_cast<float>(k) * (high - low) / static_cast<float>(steps);
+        const float gap = CircleGap(candidate, wanted);
+        if (gap < best_gap) {
+            best = candidate;
+            best_gap = gap;
+        }
+    }
+    return best;
+}
+
+// The direction of a range nearest to `wanted` (0..360): `wanted` itself inside the range, else the bound
+// nearer across the wrap.
+float NearestInRange(float low, float high, float wanted) {
+    const float width = high - low;
+    if (width >= kFullCircle) {
+        return wanted;
+    }
+    float base = ReducedDegrees(low);
+    if (base > wanted) {
+        base -= kFullCircle;
+    }
+    if (wanted <= base + width) {
+        return wanted;
+    }
+    const float past_end = wanted - (base + width);
+    const float before_start = base + kFullCircle - wanted;
+    return past_end <= before_start ? base + width : base;
+}
+
+// Of the `steps` even elevations from `low` to `high` (both included), the one nearest to `wanted`.
+float NearestEvenElevation(float low, float high, int steps, float wanted) {
+    if (steps < 2) {
+        return low;
+    }
+    const float step = (high - low) / static_cast<float>(steps - 1);
+    if (steps > kMostSearchedSteps && step != 0.0f) {
+        const double k =
+            std::clamp(std::floor(static_cast<double>(wanted - low) / step + 0.5), 0.0, static_cast<double>(steps - 1));
+        return low + static_cast<float>(k) * step;
+    }
+    float best = low;
+    float best_gap = std::fabs(low - wanted);
+    for (int k = 1; k < steps; ++k) {
+        const float candidate = low + static_cast<float>(k) * (high - low) / static_cast<float>(steps - 1);
+        const float gap = std::fabs(candidate - wanted);
+        if (gap < best_gap) {
+            best = candidate;
+            best_gap = gap;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+void CDimension::TakeMagnetTarget(int index) {
+    const size_t total = std::min(static_cast<size_t>(std::max(magnet_count, 0)), magnets.size());
+    const size_t slot = static_cast<size_t>(index);
+    if (total == 0 || slot >= magnet.size()) {
+        return;
+    }
+    magnet[slot].arrival = PARTICLE_MAGNET::kTravelling;
+    const MAGNET_ATTACHED& attached = magnets[slot % total];
+    EmitterWorld* world = GetEmitterWorld();
+    CDimensionSystem* sources = world != nullptr ? world->FindMagnetSource(attached.handle) : nullptr;
+    CDimension* source = sources != nullptr ? sources->GetDimension(attached.source_type) : nullptr;
+    if (source == nullptr || source->particles == nullptr || sources->particle_system == nullptr ||
+        sources->compi == nullptr) {
+        return;
+    }
+    CParticlesLib& source_type = *source->particles;
+    CParticleSystemLib& source_template = *sources->particle_system;
+    CCompiSystem& source_compi = *sources->compi;
+    CParticlesLib* source_parent = source_type.GetParentParticles();
+    CEmiterLib* holder =
+        source_parent != nullptr ? source_parent->shape_holder.get() : source_template.shape_holder.get();
+    CEmiterTypeLib* shape = holder != nullptr ? holder->GetCurrent() : nullptr;
+    if (shape == nullptr) {
+        return;
+    }
+    const EmitterFrame& source_frame = sources->frame;
+    const bool source_3d = source_template.drawn_in_3d;
+    const int kind = attached.properties.kind;
+    const bool inside = shape->IsInside();
+    const bool outside = shape->IsOutside();
+    const int n = inside ? 1 + (outside ? 1 : 0) : 1;
+    const int c1 = source_template.angle_step_count;
+    const int c2 = source_template.elevation_step_count;
+    const ParamRange kept_directions = source_compi.direction;
+    const std::array<float, 2> kept_elevations = source_template.elevation_range;
+    const float lo = kept_directions.min;
+    const float hi = kept_directions.max;
+    const float lo2 = kept_elevations[0];
+    const float hi2 = kept_elevations[1];
+
+    // The source's birth is narrowed to the direction that sends it towards this particle, or to one of its
+    // even directions.
+    bool narrows_direction = false;
+    bool narrows_elevation = false;
+    float direction = lo;
+    float elevation = lo2;
+    if (kind == kMagnetAnyDirection) {
+        if (c1 != 0) {
+            const int steps = n * c1;
+            const int k = GetRndInt(0, steps - 1);
+            direction = lo + static_cast<float>(k) * (hi - lo) / static_cast<float>(steps);
+            narrows_direction = true;
+        }
+        if (source_3d && c2 != 0) {
+            const int k2 = GetRndInt(0, c2 - 1);
+            const float step2 = c2 < 2 ? 0.0f : (hi2 - lo2) / static_cast<float>(n * c2 - 1);
+            elevation = lo2 + static_cast<float>(k2) * step2;
+            narrows_elevation = true;
+        }
+    } else if (kind == kMagnetTowardsParticle || kind == kMagnetAwayFromParticle) {
+        const KYREL_POSITION here = GetEventPosition(index);
+        const RENDER_POSITION* at = source->render_position;
+        const CPointVector3 emitter_place =
+            at != nullptr
+                ? CPointVector3{at->origin_x + at->offset_x, at->origin_y + at->offset_y, at->origin_z + at->offset_z}
+                : CPointVector3{source_frame.position.x, source_frame.position.y, source_frame.position.z};
+        CPointVector3 d =
+            kind == kMagnetTowardsParticle
+                ? CPointVector3{here.x - emitter_place.x, here.y - emitter_place.y, here.z - emitter_place.z}
+                : CPointVector3{emitter_place.x - here.x, emitter_place.y - here.y, emitter_place.z - here.z};
+        if (d.x == 0.0f && d.y == 0.0f && d.z == 0.0f) {
+            d.x = GetRndFloat(-kMagnetAimRange, kMagnetAimRange);
+            d.y = GetRndFloat(-kMagnetAimRange, kMagnetAimRange);
+            d.z = GetRndFloat(-kMagnetAimRange, kMagnetAimRange);
+        }
+        // Into the source emitter's own frame, where its directions are measured.
+        float wanted = 0.0f;
+        float wanted_elevation = 0.0f;
+        if (!source_3d) {
+            if (source_frame.angle != 0.0f) {
+                float s;
+                float c;
+                render_temp.GetSinCosFromAngle(-source_frame.angle, s, c);
+                d = {d.x * c - d.y * s, d.x * s + d.y * c, d.z};
+            }
+            wanted = static_cast<float>(GetPolarAngle({d.x, -d.y}) * M_PI_180);
+        } else {
+            const KYREL_QUATERNION back = UnitConjugate(source_frame.direction);
+            if (back.w < kNoTurnW) {
+                d = MotionMatrixOf(back).TurnRow(d);
+            }
+            float heading;
+            GetDirections3D(d.z, -d.x, d.y, heading, wanted_elevation);
+            wanted = static_cast<float>(heading * M_PI_180);
+        }
+        wanted = ReducedDegrees(wanted);
+        direction = c1 == 0 ? NearestInRange(lo, hi, wanted) : NearestEvenDirection(lo, hi, n * c1, wanted);
+        narrows_direction = true;
+        if (source_3d) {
+            // The template's elevations are in quarter turns.
+            const float quarter_turns = wanted_elevation / kHalfPiRadians;
+            elevation = c2 == 0 ? std::clamp(quarter_turns, std::min(lo2, hi2), std::max(lo2, hi2))
+                                : NearestEvenElevation(lo2, hi2, n * c2, quarter_turns);
+            narrows_elevation = true;
+        }
+    }
+
+    // One birth of the source, recorded by the zone that refuses it: it raises no event, takes no slot for
+    // good and counts against no limit.
+    Context& context = GetContext();
+    CBirthAlways* const kept_zone = context.current_zone;
+    const float kept_angle = context.emitter_angle;
+    const KYREL_QUATERNION kept_direction = context.emitter_direction;
+    PARTICLE_MAIN* const kept_parent = context.parent_particle;
+    const bool kept_follows = source_type.parent_direction;
+    const int kept_tail = source->tail.mode;
+    const int kept_limit = sources->particle_limit;
+    const int kept_type_limit = source->type_limit;
+    const bool kept_events = source->creation_events;
+    context.current_zone = &context.birth_never;
+    context.birth_never.x = 0.0f;
+    context.birth_never.y = 0.0f;
+    context.birth_never.z = 0.0f;
+    context.emitter_angle = source_frame.angle;
+    context.emitter_direction = source_frame.direction;
+    source_type.parent_direction = false;
+    source->tail.mode = TailPlacement::kNone;
+    sources->particle_limit = CDimensionSystem::kTailParticleLimit;
+    source->type_limit = 0;
+    source->creation_events = false;
+    shape->SetInside(false);
+    shape->SetOutside(false);
+    source_template.angle_step_count = 0;
+    source_template.elevation_step_count = 0;
+    if (narrows_direction) {
+        source_compi.direction = {direction, direction};
+    }
+    if (narrows_elevation) {
+        source_template.elevation_range = {elevation, elevation};
+    }
+
+    shape->CreateParticles(*source, 1, static_cast<float>(source_frame.position_percent), 0, 1.0f);
+
+    source_compi.direction = kept_directions;
+    source_template.elevation_range = kept_elevations;
+    source_template.angle_step_count = c1;
+    source_template.elevation_step_count = c2;
+    shape->SetInside(inside);
+    shape->SetOutside(outside);
+    source->creation_events = kept_events;
+    source->type_limit = kept_type_limit;
+    sources->particle_limit = kept_limit;
+    source->tail.mode = kept_tail;
+    source_type.parent_direction = kept_follows;
+    context.parent_particle = kept_parent;
+    context.emitter_direction = kept_direction;
+    context.emitter_angle = kept_angle;
+    context.current_zone = kept_zone;
+
+    // The source may be this very set, whose arrays the trial birth can have grown.
+    PARTICLE_MAGNET& state = magnet[slot];
+    state.target_x = context.birth_never.x;
+    state.target_y = context.birth_never.y;
+    state.target_z = context.birth_never.z;
+    if (particle_system != nullptr && particle_system->drawn_in_3d) {
+        const KYREL_QUATERNION& q = source_frame.direction;
+        state.frame[0] = q.x;
+        state.frame[1] = q.y;
+        state.frame[2] = q.z;
+        state.frame[3] = q.w;
+    } else {
+        state.frame[0] = source_frame.angle;
+        state.frame[1] = 0.0f;
+        state.frame[2] = 0.0f;
+        state.frame[3] = 0.0f;
+    }
 }
 
 void CDimension::CreateChildrenOnParticle(int index) {

@@ -127,12 +127,11 @@ void CDimension::Clear() {
     creation_events = false;
     destruction_events = false;
     existence_events = false;
-    death_action_emitter = -1;
-    death_action_type = -1;
-    death_action_flag = true;
-    obstacle_count = 0;
-    wind_count = 0;
-    magnet_count = 0;
+    death_action = ACTION_EMITTER{};
+    // With release: objects made from the file's events go with the last set that holds them.
+    DetachObstacle(0, true);
+    DetachWind(0, true);
+    DetachMagnet(0, -1, true);
     FreeArrays();
     capacity = 0;
     used = 0;
@@ -233,6 +232,7 @@ void CDimension::Create(CDimensionSystem* owner, CParticlesLib* type, CCompi* co
     deleted.Release();
     alive.Release();
     next_alive.Release();
+    CreateEvent();
 }
 
 void CDimension::ResizeArrays(int new_capacity) {

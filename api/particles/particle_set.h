@@ -8,6 +8,7 @@
 
 #include "foundation/matrix.h"
 #include "foundation/vector.h"
+#include "particles/attachments.h"
 #include "particles/dimension_render_temp.h"
 #include "particles/motion.h"
 #include "particles/particle.h"
@@ -254,6 +255,12 @@ public:
     KYREL_POSITION GetParticleMoveFirst(int index);
     /// The particle's direction of motion, scaled by 0.3.
     void GetParticleDirectionFirst(int index, KYREL_POSITION& direction);
+    /// Adds the pull of the particle's magnet and the push of its wind to `move`, which is in the particle's
+    /// frame already. `reach` is the emitter's absolute scale for a world-placed particle, else 1.
+    void GetParticleMovePhysics(int index, float seconds, KYREL_POSITION& move, float reach);
+    /// Turns particle `index` to leave along `leaving` (world units), as after a bounce: by heading and
+    /// elevation for a 3-D type, by its heading in the plane otherwise.
+    void TakeLeavingDirection(int index, const CPointVector3& leaving);
 
     /// The simulation's own cache of orientation matrices, apart from the render scratch.
     MotionMatrixCache motion_matrices;
@@ -283,8 +290,90 @@ private:
     /// Set while children are born on one of this set's particles: the set then takes no births from them.
     bool bearing_children_ = false;
 
+    // Magnets, winds, obstacles and spawns in the step.
+    /// Looks the sources of the magnets and the winds up for the moves that follow.
+    void FindMovePhysics();
+    /// The move of a particle at `frame` over `seconds` as the spawn at death measures it: a step of 0 ms,
+    /// no obstacle and no magnet.
+    KYREL_POSITION MoveWithoutPulls(int index, int frame, float seconds);
+    /// The spawn when particle `index` dies, by the death action.
+    void SpawnAtDeath(int index);
+    /// Spawns in `target` for particle `index`; a particle that `dies` makes room in its own set first.
+    /// Answers whether a particle was born; one born in this set is counted in `counter`.
+    bool SpawnFromStep(CDimension* target, int index, const KYREL_POSITION& position, const ACTION_EMITTER& action,
+                       const KYREL_POSITION& direction, const KYREL_POSITION& reverse, bool dies, int& counter);
+    /// Sweeps particle `index` along `move` against its obstacles and answers the contact. False when the
+    /// particle died; `hit` tells whether an obstacle was met.
+    bool CollideParticle(int index, int frame, unsigned int ms, float seconds, KYREL_POSITION& move, int& counter,
+                         bool& hit, bool interpolation_step);
+    /// What a magnet does when particle `index` has reached it. False when the particle died.
+    bool ArriveAtMagnet(int index, KYREL_POSITION& move, int& counter, bool interpolation_step);
+    /// Picks where the magnet of new particle `index` pulls it: a birth of its source, recorded, not made.
+    void TakeMagnetTarget(int index);
+    /// Frees the particle's slot in the interpolation ring.
+    void UnlinkInterpolation(int index);
+    std::vector<MAGNET_PULL> magnet_pulls_;
+    std::vector<WIND_PUSH> wind_pushes_;
+
 public:
     // ---- end of step, motion and alignment ----
+
+    // ---- events, attachments and spawning ----
+    /// Builds the type's events that stay within its own template: the event switches, the death action and
+    /// the obstacles and winds. Runs when the set is bound and after a state load.
+    void CreateEvent();
+    /// Builds the events that reach other emitters: magnets and spawns into other emitters' sets. Runs once
+    /// every emitter of the effect exists, and after a state load.
+    void CreateMagnetEvent();
+    /// The record of the obstacle or wind with `handle`, made (and the object's reference raised) when
+    /// missing. The pointer holds until the next attach or detach on this set.
+    PHYSIC_ATTACHED* AttachObstacle(int handle);
+    WIND_ATTACHED* AttachWind(int handle);
+    /// The record of the magnet made of particle type `particle_type` of emitter `emitter_handle`, made (and
+    /// the source emitter's magnet links raised) when missing.
+    MAGNET_ATTACHED* AttachMagnet(int emitter_handle, int particle_type);
+    /// Remove the record with `handle`, or every record for handle 0. With `release` the object loses this
+    /// emitter's reference (an object made from a file's events goes with its last one); without, only the
+    /// emitter's control of it goes. False when no record matches.
+    bool DetachObstacle(int handle, bool release);
+    bool DetachWind(int handle, bool release);
+    /// The same for magnets; `particle_type` -1 matches any source type.
+    bool DetachMagnet(int emitter_handle, int particle_type, bool release);
+    /// Called on the target set: a particle born of particle `source_slot` of `source` at `position` (in the
+    /// source's coordinates), started as `action` says; `direction` and `reverse` are the directions the
+    /// event hands over (either may be null for a random start). Answers the new slot, or -1 when nothing
+    /// was born (the limits or the placement refused it).
+    int CreateParticleEvent(CDimension* source, int source_slot, const KYREL_POSITION* position,
+                            const ACTION_EMITTER* action, const KYREL_POSITION* direction,
+                            const KYREL_POSITION* reverse);
+
+private:
+    /// Installs one host action made from an event of the type; the obstacles, winds and magnet sources it
+    /// names must have the 3-D flag `objects_3d` (-1: the emitter's own).
+    void InstallEventAction(KYREL_ACTION& action, bool limited, int objects_3d);
+    /// Drops the reference of an obstacle or wind, or only this emitter's control of it.
+    void ReleasePhysicObject(bool obstacle, int handle, bool release);
+
+public:
+    // ---- end of events, attachments and spawning ----
+
+    // ---- collisions ----
+    /// Sweeps a sphere of `radius` from `start` by `move` (world units) against every attached obstacle. The
+    /// merged first contact is left in the work context's collision record; the answer is the attachment of
+    /// the last obstacle that reported a contact, or null. The set has at least one obstacle attached.
+    PHYSIC_ATTACHED* TestCollision(const KYREL_POSITION* start, const KYREL_POSITION* move, float radius,
+                                   bool report_leaving);
+    /// Looks for a way out for `particle`, one of this set's, stuck against an obstacle at the context's hit
+    /// point: up to 12
+    /// directions of the length of `direction` are tried, the first the context's hit direction (or a random
+    /// one with `random`); the part of a trial that is free, divided by `scale`, is added to `move`. The
+    /// particle keeps its touching mark while no trial succeeds.
+    void RandomMoveInObstacle(PARTICLE_MAIN* particle, float radius, KYREL_POSITION& direction, bool random,
+                              float scale, KYREL_POSITION& move);
+    /// `v` becomes a random unit vector (z 0 unless `three_d`), drawn from the generator's state moved by
+    /// `offset`; the generator is left as it was.
+    static void SelectRandomVector(KYREL_POSITION& v, int offset, bool three_d);
+    // ---- end of collisions ----
 
     // The particle type and its tables.
     CDimensionSystem* system = nullptr;
@@ -369,10 +458,13 @@ public:
     bool creation_events = false;
     bool destruction_events = false;
     bool existence_events = false;
-    /// The death action's target emitter and particle type; the type is -1 when there is none.
-    int death_action_emitter = -1;
-    int death_action_type = -1;
-    bool death_action_flag = true;
+    /// What is born when a particle dies; its particle type is -1 when nothing is.
+    ACTION_EMITTER death_action;
+    /// The attached obstacles, winds and magnets. The counts are how many of each the step looks at: the
+    /// size of the list, except while placement hides the magnets for one birth.
+    std::vector<PHYSIC_ATTACHED> obstacles;
+    std::vector<WIND_ATTACHED> winds;
+    std::vector<MAGNET_ATTACHED> magnets;
     int obstacle_count = 0;
     int wind_count = 0;
     int magnet_count = 0;

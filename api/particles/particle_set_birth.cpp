@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include "effect/emitter_template.h"
 #include "effect/particle_type.h"
@@ -19,6 +21,8 @@ constexpr int kSignModeCount = 3;
 constexpr int kSignFlipDraw = 51;
 constexpr int kSignDrawHigh = 100;
 constexpr double kMillisecondsPerSecond = 1000.0;
+/// How many times the spawn at death raises the speed of a particle that does not move at its end.
+constexpr int kDeathSpeedRaises = 8;
 /// The turn below which a rotation is taken for none.
 constexpr float kNoOffsetTurnW = 0.9999999f;
 
@@ -206,9 +210,63 @@ int CDimension::AddNewParticle() {
     return slot;
 }
 
+KYREL_POSITION CDimension::MoveWithoutPulls(int index, int frame, float seconds) {
+    const int kept_obstacles = obstacle_count;
+    const int kept_magnets = magnet_count;
+    obstacle_count = 0;
+    magnet_count = 0;
+    KYREL_POSITION move{0.0f, 0.0f, 0.0f};
+    GetParticleMove(index, frame, seconds, move);
+    obstacle_count = kept_obstacles;
+    magnet_count = kept_magnets;
+    return move;
+}
+
+void CDimension::SpawnAtDeath(int index) {
+    CDimension* target = death_action.GetDimension(this);
+    if (target == nullptr) {
+        return;
+    }
+    const size_t i = static_cast<size_t>(index);
+    KYREL_POSITION position;
+    Particle_GetPosition(&main[i], position.x, position.y, position.z);
+
+    // The parent carries its children along: its move over a second joins the particle's own.
+    KYREL_POSITION parent_move{0.0f, 0.0f, 0.0f};
+    const PARTICLE_MAIN* parent =
+        main[i].parent != nullptr ? static_cast<const PARTICLE_MAIN*>(main[i].parent) : nullptr;
+    if (parent != nullptr && parent_set != nullptr && !parent_set->main.empty() && parent >= parent_set->main.data() &&
+        parent < parent_set->main.data() + parent_set->main.size()) {
+        const int parent_index = static_cast<int>(parent - parent_set->main.data());
+        const float lived = static_cast<float>(static_cast<double>(parent->life_left) * -100.0 /
+                                               std::max<uint32_t>(parent->TotalLife(), 1));
+        const float percent = 100.0f + lived;
+        const int parent_frame = TruncateToInt(static_cast<float>(parent_set->life_points) * 0.01f * percent);
+        parent_move = parent_set->MoveWithoutPulls(parent_index, parent_frame, 1.0f);
+    }
+    const auto direction_of_motion = [&] {
+        const KYREL_POSITION own = MoveWithoutPulls(index, life_points, 1.0f);
+        return KYREL_POSITION{own.x + parent_move.x, own.y + parent_move.y, own.z + parent_move.z};
+    };
+    KYREL_POSITION sum = direction_of_motion();
+    // A particle that stands still at its end goes faster until it moves; one that no speed moves leaves
+    // along its first direction.
+    for (int raise = 0; raise < kDeathSpeedRaises && sum.x == 0.0f && sum.y == 0.0f && sum.z == 0.0f; ++raise) {
+        main[i].speed += 1.0f;
+        sum = direction_of_motion();
+    }
+    if (sum.x == 0.0f && sum.y == 0.0f && sum.z == 0.0f) {
+        GetParticleDirectionFirst(index, sum);
+    }
+    const float length = std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z);
+    const KYREL_POSITION direction = length > 0.0f ? KYREL_POSITION{sum.x / length, sum.y / length, sum.z / length}
+                                                   : KYREL_POSITION{0.0f, 0.0f, 0.0f};
+    const KYREL_POSITION reverse{-direction.x, -direction.y, -direction.z};
+    target->CreateParticleEvent(this, index, &position, &death_action, &direction, &reverse);
+}
+
 void CDimension::AddParticleToDeletedList(unsigned int slot, bool counted) {
-    PARTICLE_MAIN& particle = main[slot];
-    const uint32_t marks = particle.total_life;
+    const uint32_t marks = main[slot].total_life;
     const bool world_placed = (marks & kLifeWorldPlaced) != 0;
     const bool released = (marks & kLifeReleased) != 0;
     // A particle an obstacle or magnet action destroyed has had its say: no event, no spawn.
@@ -217,7 +275,12 @@ void CDimension::AddParticleToDeletedList(unsigned int slot, bool counted) {
             const KYREL_POSITION position = GetEventPosition(static_cast<int>(slot));
             RaiseEvent(KYREL_EVENT_DESTRUCTION, static_cast<int>(slot), &position);
         }
+        if (death_action.IsSpawn()) {
+            SpawnAtDeath(static_cast<int>(slot));
+        }
     }
+    // The spawn may have grown the arrays.
+    PARTICLE_MAIN& particle = main[slot];
     deleted.Push(slot);
     DeleteParticleFromCreatedCopyList(&particle);
     if (counted) {

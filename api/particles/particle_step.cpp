@@ -120,6 +120,8 @@ struct CDimension::StepSettings {
 
     bool keeps_orientation_directions = false;
     bool die_with_parent = false;
+    /// Obstacles or magnets are attached: contacts and arrivals are looked for.
+    bool contacts = false;
     float clip_scale = 1.0f;
     CKyrelRect clip{};
 
@@ -151,6 +153,7 @@ CDimension::StepSettings CDimension::PrepareStep(bool cached_directions) {
     }
     settings.keeps_orientation_directions = !orientation_direction.empty();
     settings.die_with_parent = type.die_with_parent;
+    settings.contacts = obstacle_count > 0 || magnet_count > 0;
     if (particle_system != nullptr) {
         settings.clip_scale = particle_system->GetScale();
         settings.clip = particle_system->rectangle;
@@ -230,11 +233,29 @@ template <bool kGeneral>
     } else {
         move = MoveFreely<false>(settings.motion, p, index, k, seconds);
     }
-    // A path or a spawn may have grown the arrays.
-    PARTICLE_MAIN& q = kGeneral ? main[static_cast<size_t>(index)] : p;
     const float first_squared = SquaredLength(move);
 
-    // Obstacles, magnets and trails act here, with the physics objects and trails that bring them.
+    if constexpr (kGeneral) {
+        if (settings.contacts) {
+            bool hit = false;
+            if (obstacle_count > 0 && !main[static_cast<size_t>(index)].IsWorldPlaced() &&
+                !CollideParticle(index, k, ms, seconds, move, counter, hit, settings.interpolation_step)) {
+                return false;
+            }
+            if (magnet_count > 0 && static_cast<size_t>(index) < magnet.size() &&
+                magnet[static_cast<size_t>(index)].arrival == PARTICLE_MAGNET::kArrivedThisUpdate) {
+                magnet[static_cast<size_t>(index)].arrival = PARTICLE_MAGNET::kArrivalHandled;
+                // A particle that met an obstacle on its way in arrives without doing what the magnet says.
+                if (!hit && !ArriveAtMagnet(index, move, counter, settings.interpolation_step)) {
+                    return false;
+                }
+            }
+        }
+    }
+    // A path or a spawn may have grown the arrays.
+    PARTICLE_MAIN& q = kGeneral ? main[static_cast<size_t>(index)] : p;
+
+    // Trails act here, with the trails that bring them.
 
     q.x += move.x;
     q.y += move.y;
@@ -320,7 +341,10 @@ void CDimension::StepAll(unsigned int ms, float seconds, int& counter, const Ste
     // The list is read afresh at every step: particles appended to it while it is walked are stepped too.
     for (int i = 0; i < alive.count; ++i) {
         const int index = static_cast<int>(alive.entries[static_cast<size_t>(i)]);
-        if (!StepParticle<kGeneral>(index, ms, seconds, counter, settings) && capacity != settings.capacity) {
+        // A death may spawn into this set and grow its arrays, and so may a contact or an arrival of a
+        // particle that lives on.
+        const bool lives = StepParticle<kGeneral>(index, ms, seconds, counter, settings);
+        if ((!lives || kGeneral) && capacity != settings.capacity) {
             settings = PrepareStep(true);
         }
     }

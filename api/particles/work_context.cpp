@@ -89,21 +89,6 @@ void Context::GetParticlesID_Global(unsigned type_id, bool magnet, CDimension* s
     }
 }
 
-int Context::CreateArrayForObstacle(int count) {
-    if (static_cast<int>(visit_stamps.size()) >= count && visit_stamp != 0) {
-        return ++visit_stamp;
-    }
-    if (static_cast<int>(visit_stamps.size()) < count) {
-        visit_stamps.assign(static_cast<size_t>(count), 0);
-        visit_scratch.assign(static_cast<size_t>(count), 0);
-        visit_stamp = 0;
-    }
-    // Stamp 0 marks fresh arrays, and a stamp that has wrapped round: only then is the array cleared.
-    std::fill(visit_stamps.begin(), visit_stamps.end(), 0);
-    visit_stamp = 1;
-    return visit_stamp;
-}
-
 uint8_t* Context::CreateTemporaryArray(int bytes) {
     return temporary.Get(bytes > 0 ? static_cast<size_t>(bytes) : 0);
 }

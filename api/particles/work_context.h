@@ -8,6 +8,8 @@
 
 #include "particles/event_queue.h"
 #include "particles/limiter_zones.h"
+#include "physics/collision_info.h"
+#include "physics/visit_stamps.h"
 
 namespace Quenvaro {
 
@@ -138,13 +140,14 @@ public:
     void GetParticlesID_Global(unsigned type_id, bool magnet, CDimension* searcher, int& emitter_handle,
                                int& type_index);
 
-    // Obstacle visit stamps.
-    /// A fresh stamp for items numbered below `count`: an entry of `visit_stamps` equal to it was visited in
-    /// the current test.
-    int CreateArrayForObstacle(int count);
-    int visit_stamp = 0;
-    std::vector<int> visit_stamps;
-    std::vector<int> visit_scratch;
+    // Collisions.
+    /// The first contact of the current sweep, merged from every obstacle the particle meets.
+    COLLISION_INFO collision;
+    /// The marks of the triangles an obstacle grid has collected for the current query.
+    ObstacleVisitStamps obstacle_visits;
+    /// A fresh stamp for items numbered below `count`: an entry of `obstacle_visits.stamps` equal to it was
+    /// visited in the current test.
+    int CreateArrayForObstacle(int count) { return obstacle_visits.CreateArrayForObstacle(count); }
 
     // Grow-only scratch.
     /// At least `bytes` bytes; contents are not kept when it grows.

@@ -265,7 +265,8 @@ public:
     std::array<TEXTURE_TARGET, kTextureTargetCount> texture_targets{};
     int texture_target_count = 0;
 
-    /// Per-record shader values: the later shader-parameter step writes them.
+    /// The shader values of the group being filled: its particle type's shader parameters, record after
+    /// record. Grow-only.
     std::vector<float> shader_values;
     int shader_values_per_record = 0;
 
@@ -288,8 +289,8 @@ public:
     void FillQuadCoordinates(int group, const RENDER_PASS& pass, int entry);
     void FillQuadNormals(int group, const RENDER_PASS& pass);
     void WriteQuadDistances(int group);
-    /// Shader values of merged-shader passes: computed per group, copied per pass. Merging comes later; both
-    /// do nothing yet.
+    /// Shader values of merged-shader passes: computed once per group, copied into each pass's packed
+    /// coordinates.
     void FillShaderValues(int group);
     void CopyShaderValues(int group, const RENDER_PASS& pass);
     /// Ribbon pieces of trails and beams, and mesh particles: later roads, whose groups hold no records yet.

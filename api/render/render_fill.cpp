@@ -560,14 +560,6 @@ void CParticleSorter::WriteQuadDistances(int g) {
     }
 }
 
-void CParticleSorter::FillShaderValues(int) {
-    // Shader parameters travel in texture coordinates of merged-shader passes, which come with shader merging.
-}
-
-void CParticleSorter::CopyShaderValues(int, const RENDER_PASS&) {
-    // The counterpart of FillShaderValues: nothing to copy until passes carry shader values.
-}
-
 void CParticleSorter::FillRibbonPass(int, const RENDER_PASS&) {
     // Trail and beam pieces are quads with coordinates along the ribbon and alpha over its length; they are
     // gathered by a later road and their groups hold no records yet.

@@ -23,28 +23,6 @@ namespace Quenvaro {
 
 namespace {
 
-// The stored argument value that names the vertex colour.
-constexpr int kArgumentVertexColour = 1;
-// Coordinate sets of a fixed-function pass: one pair of floats per set, and twice that when merged shaders
-// pack them.
-constexpr int kFixedCoordinateStep = 2;
-constexpr int kPackedCoordinateStep = 4;
-
-// Whether the layer's combiners read the vertex colour, so that the pass's vertices must carry one.
-bool ReadsVertexColour(const PICTURE_DATA& data) {
-    return (data.colour_argument_1 == kArgumentVertexColour && data.colour_operation != 1) ||
-           (data.colour_argument_2 == kArgumentVertexColour && data.colour_operation != 0) ||
-           (data.alpha_argument_1 == kArgumentVertexColour && data.alpha_operation != 1) ||
-           (data.alpha_operation != 0 && data.alpha_argument_2 == kArgumentVertexColour);
-}
-
-// A pass drawn with merged shader programs: its head layer names a technique and both shaders.
-bool IsMergeCandidate(const RENDER_PASS& pass) {
-    const CTrackMaterial* head = pass.material_pass != nullptr ? pass.material_pass->GetHead() : nullptr;
-    return head != nullptr && head->data.technique_id != 0 && head->data.vertex_shader_id != 0 &&
-           head->data.pixel_shader_id != 0;
-}
-
 // The leaves whose particle types a program draws: the emitter itself, or its children's first leaves.
 std::vector<CKyrelEmitter*> Leaves(CKyrelEmitter* emitter) {
     std::vector<CKyrelEmitter*> leaves;
@@ -305,63 +283,6 @@ void CRenderChanges::DeleteAtlas(int atlas) {
     for (std::vector<RENDER_STATES_CHANGES>& lists : pass_transitions) {
         for (RENDER_STATES_CHANGES& list : lists) {
             list.DeleteAtlas(atlas);
-        }
-    }
-}
-
-bool CRenderChanges::MergeTechniquePasses(CKyrelEmitter* /*emitter*/) {
-    return false;
-}
-
-void CRenderChanges::ShaderMerge(CKyrelEmitter* emitter) {
-    normals = false;
-    tangents = false;
-    packed_coordinates = false;
-    emitter->uniforms.clear();
-    emitter->uniform_last = -1;
-    emitter->diagram_constants.clear();
-    emitter->diagram_time = -1.0;
-    if (particles.empty()) {
-        return;
-    }
-
-    packed_coordinates = MergeTechniquePasses(emitter);
-    const int width = packed_coordinates ? 2 : 1;
-    const int step = packed_coordinates ? kPackedCoordinateStep : kFixedCoordinateStep;
-
-    for (const std::unique_ptr<RENDER_PARTICLES>& record : particles) {
-        CParticlesLib* type = record->particle_type;
-        CMeshListLib* meshes = static_cast<CMeshListLib*>(type->meshes.GetThis());
-        const int sets = meshes != nullptr && meshes->GetCount() > 0 ? meshes->greatest_uv_set_count : 1;
-        for (int index : record->existing) {
-            RENDER_PART& part = *record->parts[static_cast<size_t>(index)];
-            for (RENDER_PASS& pass : part.passes) {
-                if (IsMergeCandidate(pass) || pass.material_pass == nullptr || pass.material_pass->layers.empty()) {
-                    continue;
-                }
-                const std::vector<PASS_LAYER>& pairs = pass.material_pass->layers;
-                pass.vertex_program = -1;
-                pass.pixel_program = -1;
-                pass.stages.clear();
-                pass.coordinates.clear();
-                bool colour = false;
-                for (size_t k = 0; k < pairs.size(); ++k) {
-                    CTrackMaterial* coordinates = pairs[k].coordinates;
-                    const int target = coordinates != nullptr && coordinates->data.pass_value < sets
-                                           ? coordinates->data.pass_value
-                                           : 0;
-                    pass.stages.push_back({pairs[k].layer, -1, part.link});
-                    pass.coordinates.push_back({coordinates, static_cast<int>(k), static_cast<int>(k) * step, target});
-                    colour = colour || ReadsVertexColour(pairs[k].layer->data);
-                }
-                pass.first_layer = pairs.front().layer;
-                uint32_t format = 0;
-                SetVertexFormatNormal(format, pass.first_layer->data.normals);
-                SetVertexFormatBinormal(format, tangents);
-                SetVertexFormatColor(format, colour);
-                SetVertexFormatTexture(format, static_cast<int>(pairs.size()) * width);
-                pass.vertex_format = format;
-            }
         }
     }
 }

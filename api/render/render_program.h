@@ -17,6 +17,7 @@ class CTrackMaterial;
 struct PASS;
 struct PASS_GROUP;
 struct RENDER_PARTICLES;
+struct SHADER_MERGE_GROUP;
 
 /// One texture stage of a pass: the layer it draws (null for a texture a merged shader samples), the shader
 /// variable that names such a texture, and the material link that holds the frames.
@@ -197,12 +198,13 @@ public:
 private:
     /// Adds the pass's material to the host's list while drawing by material.
     void RegisterHostMaterial(RENDER_PASS& pass, const RENDER_STATE& state);
-    /// Decides which passes are drawn by merged shader programs and sets up every other pass for the fixed
-    /// function.
+    /// Decides which passes are drawn by merged shader programs, sets up every other pass for the fixed
+    /// function, writes the emitter's lists of what the programs read, and compiles the mesh layouts.
     void ShaderMerge(CKyrelEmitter* emitter);
-    /// Merges the technique passes into generated programs. Shader merging is not part of the library yet:
-    /// nothing is merged, and the technique passes stay without stages.
-    bool MergeTechniquePasses(CKyrelEmitter* emitter);
+    /// Merges every group, in chunks as large as the limits allow, and writes the emitter's lists of each
+    /// merged chunk. False when the single group does not merge whole, or when one technique does not merge
+    /// even alone.
+    bool CreateShaderMergeForGroups(bool single, CKyrelEmitter* emitter, std::vector<SHADER_MERGE_GROUP>& groups);
 };
 
 /// Lets the emitter layer make, build and edit render programs; the library calls it once at start.

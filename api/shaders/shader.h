@@ -10,6 +10,8 @@
 
 namespace Quenvaro {
 
+class CTechnique;
+
 /// The source text of a shader in one profile.
 struct SHADER_TEXT {
     void Serialize(CKyrelStream& stream);
@@ -95,6 +97,30 @@ public:
     void DeleteParam(int i);
     SHADER_CONST* AddConst();
     void DeleteConst(int i);
+
+    // The complete program text of the shader on its own, in the language of its current profile: the
+    // declarations, its text as the body of the entry function, and the functions it calls. `technique`, which
+    // may be null, describes the vertex data; `shaders` is the library's tree of shaders, functions and
+    // techniques, `values` its tree of values. Items the folders do not hold are left out.
+
+    /// Empty for a function.
+    CKyrelString GetShaderCode(const CTechnique* technique, const CShaderFolder* shaders, const CShaderFolder* values);
+    /// Everything before the body.
+    CKyrelString GetShaderTextBeginning(const CTechnique* technique, const CShaderFolder* shaders,
+                                        const CShaderFolder* values);
+    /// The brace that closes the entry function, then the full text of each function it calls.
+    CKyrelString GetShaderTextEnd(const CShaderFolder* shaders);
+    /// A function's declaration: its text up to the first ")", comments removed, then ";". Empty when there is
+    /// no ")" or the declaration runs over more than one line.
+    CKyrelString GetFunctionDeclarationText();
+    /// Appends the uniform declarations and answers the number of uniforms.
+    int GetTextUniforms(bool glsl, CKyrelString& text, const CShaderFolder* values);
+    /// Appends the declarations of the per-particle inputs, numbered from `first`, and answers their number.
+    int GetTextParams(bool glsl, int first, CKyrelString& text);
+    /// Appends the declarations of `technique`'s varyings, numbered from `first`, and answers their number.
+    int GetTextVarying(bool glsl, int first, const CTechnique* technique, CKyrelString& text);
+    /// True when the current profile's language is GLSL.
+    bool IsGlslProfile() const;
 
     int shader_version = 0;
     bool function = false;

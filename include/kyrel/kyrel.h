@@ -430,6 +430,60 @@ KYREL_STATIC_ASSERT(sizeof(KYREL_PARTICLE_EX) == 64, particle_ex_is_64_bytes);
 #endif
 
 /* ---------------------------------------------------------------------------------------------------------
+ * Records of obstacles and winds
+ */
+
+/** A straight piece between two points. */
+typedef struct KYREL_SEGMENT {
+    KYREL_POSITION start;
+    KYREL_POSITION end;
+} KYREL_SEGMENT;
+
+/** A triangle of an obstacle or model: its corners A, B and C. */
+typedef struct KYREL_TRIANGLE {
+    KYREL_POSITION a;
+    KYREL_POSITION b;
+    KYREL_POSITION c;
+} KYREL_TRIANGLE;
+
+/** Shapes of an obstacle: KYREL_OBSTACLE::type. */
+enum {
+    KYREL_OBSTACLE_SPHERE = 3,    /* a ball of `radius` about the obstacle's position */
+    KYREL_OBSTACLE_TRIANGLES = 4, /* `triangle_count` triangles, relative to the obstacle's position */
+};
+
+/** The shape of an obstacle, as the host describes it. */
+typedef struct KYREL_OBSTACLE {
+    int type;                  /* KYREL_OBSTACLE_* */
+    float radius;              /* a sphere's */
+    int triangle_count;        /* read for a triangle list only */
+    KYREL_TRIANGLE* triangles; /* triangle_count triangles, in the host's axes; read for a triangle list only */
+} KYREL_OBSTACLE;
+
+/** A wind: the direction it blows in and its strength. */
+typedef struct KYREL_WIND {
+    float x; /* direction, in the host's axes */
+    float y;
+    float z;
+    float velocity;
+} KYREL_WIND;
+
+/** Kinds of physics object: the `kind` of Kyrel_DestroyPhysicObject and its siblings. Kyrel_GetAttachedPhysicObjects
+ *  also counts magnets. */
+enum {
+    KYREL_PHYSIC_OBSTACLE = 0,
+    KYREL_PHYSIC_WIND = 1,
+    KYREL_PHYSIC_MAGNET = 2, /* attachments only: a magnet is another emitter's particle type */
+};
+
+KYREL_STATIC_ASSERT(sizeof(KYREL_SEGMENT) == 24, segment_is_24_bytes);
+KYREL_STATIC_ASSERT(sizeof(KYREL_TRIANGLE) == 36, triangle_is_36_bytes);
+KYREL_STATIC_ASSERT(sizeof(KYREL_WIND) == 16, wind_is_16_bytes);
+#if UINTPTR_MAX == UINT64_MAX
+KYREL_STATIC_ASSERT(sizeof(KYREL_OBSTACLE) == 24, obstacle_is_24_bytes);
+#endif
+
+/* ---------------------------------------------------------------------------------------------------------
  * Records of drawing: render arrays, portions, render states, materials and atlas changes
  */
 
@@ -596,6 +650,43 @@ typedef struct KYREL_CHANGE_ATLAS {
                            page: all ones */
 } KYREL_CHANGE_ATLAS;
 
+/** Describes one registered shader program (the index of a KYREL_CHANGE_SHADER_PROGRAM change). No exported
+ *  function fills it: the record is declared so that host and library share its layout. The texts are owned
+ *  by the library's program registry, which keeps them until the library is unloaded. */
+typedef struct KYREL_SHADER {
+    const char* names;           /* one line per merged technique: its number from 1, ". ", its shader's name */
+    const char* comments;        /* the same lines with each shader's comment */
+    const char* text;            /* the program text */
+    int length;                  /* of the text, in bytes */
+    int stage;                   /* 0 vertex program, 1 pixel program; -1 when there is no such program */
+    const char* profile_name;    /* null: programs carry no profile */
+    const char* profile_options; /* null likewise */
+    int profile_language;        /* -2 when there is no such program */
+} KYREL_SHADER;
+
+/** Kinds of value a shader uniform holds: KYREL_UNIFORM::kind. */
+enum {
+    KYREL_UNIFORM_BOOL = 0,
+    KYREL_UNIFORM_INT = 1,
+    KYREL_UNIFORM_FLOAT = 2,
+    KYREL_UNIFORM_TEXTURE = 3,
+};
+
+/** One value a merged shader program reads that the host must supply. No exported function hands these
+ *  out; the record is declared so that host and library share its layout. */
+typedef struct KYREL_UNIFORM {
+    int program;      /* the program's registry index */
+    const char* name; /* the name the program text declares; owned by the library */
+    const char* path; /* where the value sits in the effect's shader library */
+    int kind;         /* KYREL_UNIFORM_* */
+    int field_count;  /* values of the kind; 0 for a texture the host binds itself */
+    int byte_size;    /* bytes at `data`: 4 per field, one per field of a bool */
+    const void* data; /* the value's bytes, kept up to date by the library; for a texture the host binds,
+                         the sampler register in place of an address */
+    int host_value;   /* the host's own: -1 until the host sets it */
+    void* host_data;  /* the host's own: null until the host sets it */
+} KYREL_UNIFORM;
+
 KYREL_STATIC_ASSERT(sizeof(KYREL_VERTEX_FORMAT) == 8, vertex_format_is_8_bytes);
 KYREL_STATIC_ASSERT(sizeof(KYREL_RENDERING_START) == 28, rendering_start_is_28_bytes);
 KYREL_STATIC_ASSERT(sizeof(KYREL_ARRAY_INFO) == 24, array_info_is_24_bytes);
@@ -605,6 +696,8 @@ KYREL_STATIC_ASSERT(sizeof(KYREL_MATERIAL_STAGE) == 32, material_stage_is_32_byt
 #if UINTPTR_MAX == UINT64_MAX
 KYREL_STATIC_ASSERT(sizeof(KYREL_MATERIAL) == 32, material_is_32_bytes);
 KYREL_STATIC_ASSERT(sizeof(KYREL_CHANGE_ATLAS) == 72, change_atlas_is_72_bytes);
+KYREL_STATIC_ASSERT(sizeof(KYREL_SHADER) == 56, shader_is_56_bytes);
+KYREL_STATIC_ASSERT(sizeof(KYREL_UNIFORM) == 64, uniform_is_64_bytes);
 #endif
 
 #ifdef __cplusplus
@@ -1004,6 +1097,10 @@ KYREL_API int Kyrel_GetEmitterPosition(int emitter, KYREL_POSITION* out);
 KYREL_API int Kyrel_SetEmitterPosition(int emitter, const KYREL_POSITION* position);
 /** Moves the particles of the emitter itself by `offset`, leaving the emitter where it is. */
 KYREL_API int Kyrel_MoveEmitterParticles(int emitter, const KYREL_POSITION* offset);
+/** Moves the emitter as Kyrel_SetEmitterPosition does, with its particles, and every obstacle attached to a
+ *  particle type of its leaves by the same offset.
+ *  @return KYREL_RESULT_SUCCESS; KYREL_RESULT_ERROR for a null record and a bad handle. */
+KYREL_API int Kyrel_SetEmitterPositionWithAttachedPhysicObjects(int emitter, const KYREL_POSITION* position);
 
 /** Copies the direction of the emitter itself into `out` (zeroed for a bad handle). */
 KYREL_API int Kyrel_GetEmitterDirection(int emitter, KYREL_QUATERNION* out);
@@ -1101,6 +1198,14 @@ KYREL_API int Kyrel_GetParticlesTypeVariableCount(void);
  *  @return KYREL_RESULT_ERROR also for an index out of range and a null record. */
 KYREL_API int Kyrel_GetParticlesTypeVariable(int index, KYREL_VARIABLE* out);
 
+/** @return the number of obstacles, winds or magnets (a KYREL_PHYSIC_* `kind`) attached to the locked type;
+ *  KYREL_RESULT_ERROR for another kind. */
+KYREL_API int Kyrel_GetAttachedPhysicObjectsCount(int kind);
+/** Writes into `out`, which holds Kyrel_GetAttachedPhysicObjectsCount ints, the handle of every attachment of
+ *  the kind in the order they were attached: obstacle and wind handles, and for magnets the handle of the
+ *  emitter whose particles attract. @return KYREL_RESULT_ERROR also for another kind and a null array. */
+KYREL_API int Kyrel_GetAttachedPhysicObjects(int kind, int* out);
+
 /** Moves the particle the walk returned last by `offset`, in the host's axes and the emitter's units (the
  *  emitter's scale is not taken out). */
 KYREL_API void Kyrel_MoveParticle(const KYREL_POSITION* offset);
@@ -1144,6 +1249,74 @@ KYREL_API void Kyrel_ParticleSetProperties(uint32_t particle, int count, const i
 KYREL_API float Kyrel_ParticleGetProperty(uint32_t particle, int property);
 /** Reads `count` properties into `out`, in order. */
 KYREL_API void Kyrel_ParticleGetProperties(uint32_t particle, int count, const int* properties, float* out);
+
+/* ---------------------------------------------------------------------------------------------------------
+ * Actions. An action tells the locked particle type what its particles do when an event happens to them:
+ * report it, die, stop, bounce, or give birth to particles of a type. Every call below works on the locked
+ * type and answers KYREL_RESULT_ERROR while no lock is held.
+ */
+
+/** Fills `out` with an action that does nothing: no source, no spawn, nothing inherited. */
+KYREL_API void KYREL_ACTION_Identity(KYREL_ACTION* out);
+/** @return the number of actions installed on the locked type. */
+KYREL_API int Kyrel_GetActionCount(void);
+/** Fills `out` with action `index` of the locked type.
+ *  @return KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR for an index out of range and a null record. */
+KYREL_API int Kyrel_GetAction(int index, KYREL_ACTION* out);
+/** Installs an action on the locked type; an action on an obstacle or wind attaches it, one on a magnet
+ *  links the type to the magnet's emitter. The host's record is not changed.
+ *  @return KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR for a pair of event and action that is not allowed, a
+ *  source or spawn target that names nothing usable, and a null record. */
+KYREL_API int Kyrel_CreateAction(const KYREL_ACTION* action);
+/** Removes action `index` of the locked type; an obstacle, wind or magnet left without actions is detached.
+ *  @return KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR for an index out of range. */
+KYREL_API int Kyrel_DestroyAction(int index);
+
+/* ---------------------------------------------------------------------------------------------------------
+ * Obstacles and winds. Both live on their own, apart from any emitter, until the host destroys them or
+ * Kyrel_DestroyAll runs; actions attach them to particle types (Kyrel_CreateAction). Obstacles and winds that an
+ * effect file's events make are destroyed when the last particle type holding them lets go. Obstacles and
+ * winds the host makes belong to 3D emitters. Positions, directions and triangles cross in the host's axes.
+ */
+
+/** Makes an obstacle of the shape at `position`. A triangle list is copied; with a `cell` size of 8 or more it
+ *  is sorted into a grid of cubes of that size, which speeds up large lists.
+ *  @return the new obstacle's handle; KYREL_RESULT_ERROR, making nothing, for a cell size from 1 to 7 or
+ *  negative, a type that is neither KYREL_OBSTACLE_SPHERE nor KYREL_OBSTACLE_TRIANGLES, a triangle list with a
+ *  negative count or a null array, and a null record. */
+KYREL_API int Kyrel_CreateObstacle(const KYREL_OBSTACLE* shape, const KYREL_POSITION* position, int cell);
+/** Describes the obstacle's shape in `out`. A triangle list points at a copy owned by the library, valid
+ *  until the next call that reads or writes an obstacle's triangles.
+ *  @return KYREL_RESULT_SUCCESS; KYREL_RESULT_ERROR for a null record and a bad handle. */
+KYREL_API int Kyrel_GetObstacleData(int obstacle, KYREL_OBSTACLE* out);
+/** Gives the obstacle a new shape, as Kyrel_CreateObstacle makes it; its handle, position and attachments
+ *  stay. @return KYREL_RESULT_SUCCESS; KYREL_RESULT_ERROR, changing nothing, where Kyrel_CreateObstacle
+ *  refuses and for a bad handle. */
+KYREL_API int Kyrel_SetObstacleData(int obstacle, const KYREL_OBSTACLE* shape, int cell);
+/** Copies the obstacle's position into `out` (zeroed for a bad handle). */
+KYREL_API int Kyrel_GetObstaclePosition(int obstacle, KYREL_POSITION* out);
+/** Moves the obstacle; one that follows a path of its effect keeps following it from the new place.
+ *  @return KYREL_RESULT_SUCCESS; KYREL_RESULT_ERROR for a null record and a bad handle. */
+KYREL_API int Kyrel_SetObstaclePosition(int obstacle, const KYREL_POSITION* position);
+
+/** Makes a wind. @return the new wind's handle; KYREL_RESULT_ERROR for a null record. */
+KYREL_API int Kyrel_CreateWind(const KYREL_WIND* data);
+/** Copies the wind's direction and velocity into `out`.
+ *  @return KYREL_RESULT_SUCCESS; KYREL_RESULT_ERROR for a null record and a bad handle. */
+KYREL_API int Kyrel_GetWindData(int wind, KYREL_WIND* out);
+/** Sets the wind's direction and velocity; a wind that followed its effect's animation stops following it.
+ *  @return KYREL_RESULT_SUCCESS; KYREL_RESULT_ERROR for a null record and a bad handle. */
+KYREL_API int Kyrel_SetWindData(int wind, const KYREL_WIND* data);
+
+/** Destroys an obstacle or wind (a KYREL_PHYSIC_* `kind`), detaching it from every particle type first.
+ *  @return KYREL_RESULT_SUCCESS; KYREL_RESULT_ERROR for another kind and a bad handle. */
+KYREL_API int Kyrel_DestroyPhysicObject(int kind, int handle);
+/** Destroys every obstacle or every wind. @return KYREL_RESULT_SUCCESS; KYREL_RESULT_ERROR for another kind. */
+KYREL_API int Kyrel_DestroyAllPhysicObjects(int kind);
+/** Copies an obstacle or wind, attached to nothing. An obstacle's copy shares its shape until either is given a
+ *  new one; a copy of one that follows its effect's animation follows its own copy of it.
+ *  @return the copy's handle; KYREL_RESULT_ERROR for a bad handle; 0 for another kind. */
+KYREL_API int Kyrel_DuplicatePhysicObject(int kind, int handle);
 
 /* ---------------------------------------------------------------------------------------------------------
  * Drawing. The host prepares one emitter at a time and draws it with its own graphics layer:

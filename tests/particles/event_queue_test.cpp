@@ -128,12 +128,12 @@ TEST(ContextEvents, GoOutInTheHostsAxes) {
 TEST(ContextObstacleStamps, CountUpAndClearOnlyOnFreshArrays) {
     Context context;
     EXPECT_EQ(context.CreateArrayForObstacle(100), 1);
-    context.visit_stamps[40] = 1;
+    context.obstacle_visits.stamps[40] = 1;
     EXPECT_EQ(context.CreateArrayForObstacle(50), 2);
-    EXPECT_EQ(context.visit_stamps[40], 1);
+    EXPECT_EQ(context.obstacle_visits.stamps[40], 1);
     EXPECT_EQ(context.CreateArrayForObstacle(200), 1);
-    EXPECT_EQ(context.visit_stamps.size(), 200u);
-    EXPECT_EQ(context.visit_stamps[40], 0);
+    EXPECT_EQ(context.obstacle_visits.stamps.size(), 200u);
+    EXPECT_EQ(context.obstacle_visits.stamps[40], 0);
 }
 
 TEST(ContextZones, AnyTypeButOneToFourLetsEverythingBeBorn) {
