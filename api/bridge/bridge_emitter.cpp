@@ -204,8 +204,10 @@ void CBridgeEmitter::Clear() {
         if (lock.IsHeldOn(emitter)) {
             lock.Forget();
         }
-        owned_[static_cast<size_t>(handle)].reset();
+        // The slot empties first: an emitter that its own magnets follow lowers its link count while it goes,
+        // and must not be found there any more.
         slots_[static_cast<size_t>(handle)] = nullptr;
+        owned_[static_cast<size_t>(handle)].reset();
     }
     slots_.clear();
     owned_.clear();

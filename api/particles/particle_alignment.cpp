@@ -418,7 +418,15 @@ float NearestEvenElevation(float low, float high, int steps, float wanted) {
 void CDimension::TakeMagnetTarget(int index) {
     const size_t total = std::min(static_cast<size_t>(std::max(magnet_count, 0)), magnets.size());
     const size_t slot = static_cast<size_t>(index);
-    if (total == 0 || slot >= magnet.size()) {
+    if (total == 0) {
+        return;
+    }
+    // A magnet attached while the set held no slot found no array to make; the first particle it pulls
+    // makes it, and from then on it grows with the set.
+    if (magnet.empty()) {
+        CreateMagnetArray();
+    }
+    if (slot >= magnet.size()) {
         return;
     }
     magnet[slot].arrival = PARTICLE_MAGNET::kTravelling;

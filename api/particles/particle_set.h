@@ -299,7 +299,8 @@ private:
     /// The spawn when particle `index` dies, by the death action.
     void SpawnAtDeath(int index);
     /// Spawns in `target` for particle `index`; a particle that `dies` makes room in its own set first.
-    /// Answers whether a particle was born; one born in this set is counted in `counter`.
+    /// Answers whether a particle was born; one born in this set, or of a dying particle in a set of this
+    /// emitter, is counted in `counter`.
     bool SpawnFromStep(CDimension* target, int index, const KYREL_POSITION& position, const ACTION_EMITTER& action,
                        const KYREL_POSITION& direction, const KYREL_POSITION& reverse, bool dies, int& counter);
     /// Sweeps particle `index` along `move` against its obstacles and answers the contact. False when the
@@ -314,6 +315,9 @@ private:
     void UnlinkInterpolation(int index);
     std::vector<MAGNET_PULL> magnet_pulls_;
     std::vector<WIND_PUSH> wind_pushes_;
+    /// Particles born of deaths in this set's step into a set of the same emitter: they live on into the
+    /// next update, which the step's count of survivors must tell the emitter.
+    int death_births_ = 0;
 
 public:
     // ---- end of step, motion and alignment ----

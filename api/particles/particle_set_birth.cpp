@@ -262,7 +262,10 @@ void CDimension::SpawnAtDeath(int index) {
     const KYREL_POSITION direction = length > 0.0f ? KYREL_POSITION{sum.x / length, sum.y / length, sum.z / length}
                                                    : KYREL_POSITION{0.0f, 0.0f, 0.0f};
     const KYREL_POSITION reverse{-direction.x, -direction.y, -direction.z};
-    target->CreateParticleEvent(this, index, &position, &death_action, &direction, &reverse);
+    if (target->CreateParticleEvent(this, index, &position, &death_action, &direction, &reverse) >= 0 &&
+        target->system == system) {
+        ++death_births_;
+    }
 }
 
 void CDimension::AddParticleToDeletedList(unsigned int slot, bool counted) {

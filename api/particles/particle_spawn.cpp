@@ -256,6 +256,11 @@ int CDimension::CreateParticleEvent(CDimension* source, int source_slot, const K
             v = TurnRow(inverse_turn, v);
         }
         GetDirections3D(v.x, v.z, v.y, main[i].direction1, main[i].direction2);
+    } else if (particle_system != nullptr && particle_system->drawn_in_3d) {
+        // A flat type in a template drawn in 3-D moves along its heading with y turned over, and its emitter's
+        // turn then runs the other way round: taken as for a flat scene, the child would leave mirrored.
+        main[i].direction1 = static_cast<float>(GetPolarAngle(CPointVector(-along->x, -along->y)) +
+                                                context.emitter_angle * kDegreesToRadians - kPi / 2.0);
     } else {
         main[i].direction1 = static_cast<float>(GetPolarAngle(CPointVector(-along->x, along->y)) - kPi / 2.0 -
                                                 context.emitter_angle * kDegreesToRadians);

@@ -356,16 +356,24 @@ int CDimension::StepAliveParticles(unsigned int ms, float seconds) {
         return counter;
     }
     StepSettings settings = PrepareStep(true);
+    death_births_ = 0;
     if (IsPlainStep(settings)) {
         StepAll<false>(ms, seconds, counter, settings);
     } else {
         StepAll<true>(ms, seconds, counter, settings);
     }
+    // What the deaths gave birth to in this emitter lives on as the survivors do.
+    counter += death_births_;
+    death_births_ = 0;
     return counter;
 }
 
 bool CDimension::UpdateParticle(int index, unsigned int advance, float step_factor, int& counter) {
-    return StepParticle<true>(index, advance, step_factor, counter, PrepareStep(false));
+    death_births_ = 0;
+    const bool lives = StepParticle<true>(index, advance, step_factor, counter, PrepareStep(false));
+    counter += death_births_;
+    death_births_ = 0;
+    return lives;
 }
 
 void CDimension::AlignParticle(int index, const KYREL_POSITION& move) {

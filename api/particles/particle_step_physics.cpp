@@ -95,8 +95,10 @@ bool CDimension::SpawnFromStep(CDimension* target, int index, const KYREL_POSITI
         ++alive_count;
     }
     const bool born = slot >= 0;
-    // A particle born in this set is on its next alive list: it lives on into the next update.
-    if (born && target == this) {
+    // A particle born in this set is on its next alive list: it lives on into the next update. So does one
+    // that a dying particle leaves in another set of this emitter, where no step of this update counts it:
+    // uncounted, an emitter past its end would stop with it still to live.
+    if (born && (target == this || (dies && target->system == system))) {
         ++counter;
     }
     return born;

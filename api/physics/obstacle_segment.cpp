@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 #include "foundation/random.h"
@@ -212,7 +213,10 @@ bool CObstacleSegment::TestElementAs(const void* element, const KYREL_SEGMENT* s
     const CPointVector3 s = ToVector(sweep->start);
     const CPointVector3 d = ToVector(sweep->end) - s;
 
+    // The crossing test writes the point where the sweep reaches the element's plane, inside or not; NaN
+    // stays when it never does.
     KYREL_POSITION crossing_point;
+    crossing_point.x = std::numeric_limits<float>::quiet_NaN();
     const bool crossing = shape.Shape::IsCrossingElement(element, sweep, line, &crossing_point);
     if (!crossing) {
         KYREL_POSITION contact;
@@ -230,7 +234,17 @@ bool CObstacleSegment::TestElementAs(const void* element, const KYREL_SEGMENT* s
                        shape.Shape::DistanceToPath(&near_end, sweep, &contact) <= radius) {
                 // The sweep passes the element between its ends.
             } else {
-                return false;
+                // A sweep through the plane just beside the element (past an edge it shares with a
+                // neighbour, where rounding can leave a crossing point outside both) meets it where the
+                // element comes within the radius of that point; far from the plane at both ends, the
+                // searches above never see it.
+                KYREL_POSITION near_crossing;
+                near_crossing.x = radius;
+                if (std::isnan(crossing_point.x) ||
+                    !(shape.Shape::DistanceToElement(&crossing_point, element, &near_crossing) <= radius)) {
+                    return false;
+                }
+                contact = near_crossing;
             }
         }
         shape.Shape::DistanceToPath(&contact, sweep, &crossing_point);

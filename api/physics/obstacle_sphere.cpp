@@ -94,7 +94,9 @@ bool CObstacleCircle::Test(const KYREL_POSITION* obstacle_position, const KYREL_
             if (distance - r > R) {
                 return false;
             }
-            upper = FractionAlong(ToVector(nearest), s, m);
+            // The circle's nearest point lies in the plane: its fraction is read in the plane too.
+            upper = three_d ? FractionAlong(ToVector(nearest), s, m)
+                            : FractionAlong(ToVector(nearest), {s.x, s.y, 0.0f}, {m.x, m.y, 0.0f});
         } else if (R - std::max(d0, d1) > r) {
             return false;
         }

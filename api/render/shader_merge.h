@@ -203,6 +203,13 @@ struct SHADER_MERGE {
                                 CShaderFolder* values);
     /// Appends the frame-rectangle and uniform declarations of a stage; answers how many lines they took.
     int GetTextUniforms(bool glsl, bool pixel, CKyrelString& text, CShaderFolder* values);
+    /// Appends every per-particle input of the merge declared as an attribute of its own, the form a GLSL
+    /// vertex program reads them in; answers the lines. The merged programs read them from the packed slots
+    /// instead and do not use it.
+    int GetTextParams(bool glsl, CKyrelString& text);
+    /// Appends the varyings of the techniques, as many of each width as one technique has, declared to pass
+    /// from a GLSL vertex program to its pixel program; answers the lines. Not used by the merged programs.
+    int GetTextVarying(bool glsl, int n, SHADER_MERGE_TECHNIQUE** techniques, CKyrelString& text);
 
     int GetTextureCount() const { return static_cast<int>(textures.size()); }
     int GetCoordinateCount() const { return static_cast<int>(coordinates.size()); }

@@ -78,7 +78,23 @@ void AppendConstants(bool glsl, const std::vector<SHADER_MERGE_CONSTANT>& consta
     out += kLineEnd;
 }
 
-void AppendStaticCopies(bool pixel, int n, SHADER_MERGE_TECHNIQUE** techniques, const SHADER_MERGE& merge,
+// The most varyings of `components` floats that one technique of the group has.
+int LargestVaryingCount(int n, SHADER_MERGE_TECHNIQUE** techniques, int components) {
+    int largest = 0;
+    for (int t = 0; t < n; ++t) {
+        if (techniques[t] == nullptr || techniques[t]->technique == nullptr) {
+            continue;
+        }
+        int count = 0;
+        for (const SHADER_VARYING& varying : techniques[t]->technique->varyings) {
+            count += varying.type + 1 == components ? 1 : 0;
+        }
+        largest = std::max(largest, count);
+    }
+    return largest;
+}
+
+void AppendStaticCopies(bool glsl, bool pixel, int n, SHADER_MERGE_TECHNIQUE** techniques, const SHADER_MERGE& merge,
                         std::string& out) {
     for (int i = 0; i < merge.max_set_count; ++i) {
         out += "static float2 _sm_uv" + std::to_string(i) + ";\r\n";
@@ -103,15 +119,8 @@ void AppendStaticCopies(bool pixel, int n, SHADER_MERGE_TECHNIQUE** techniques, 
     }
 
     for (int components = 1; components <= kLargestComponentCount; ++components) {
-        int largest = 0;
-        for (int t = 0; t < n; ++t) {
-            int count = 0;
-            for (const SHADER_VARYING& varying : techniques[t]->technique->varyings) {
-                count += varying.type + 1 == components ? 1 : 0;
-            }
-            largest = std::max(largest, count);
-        }
-        const std::string type = Text(GetVariableTypeName(false, components));
+        const int largest = LargestVaryingCount(n, techniques, components);
+        const std::string type = Text(GetVariableTypeName(glsl, components));
         for (int i = 0; i < largest; ++i) {
             out += "static " + type + " " + Text(GetShaderMergeVaryingName(components, i)) + ";\r\n";
         }
@@ -166,6 +175,33 @@ int SHADER_MERGE::GetTextUniforms(bool glsl, bool pixel, CKyrelString& text, CSh
     return lines;
 }
 
+int SHADER_MERGE::GetTextParams(bool glsl, CKyrelString& text) {
+    std::string out;
+    const CUniform& names = GetUniforms();
+    // The vertex program reads the pixel shader's inputs too, to pass them on.
+    const std::string type = Text(GetVariableTypeName(glsl, 1));
+    for (const SHADER_MERGE_PARAMETER& parameter : parameters) {
+        out += "attribute " + type + " _sm_" + Text(names.GetParamValue(*parameter.parameter)) + ";\r\n";
+    }
+    AppendTo(text, out);
+    return GetParameterCount();
+}
+
+int SHADER_MERGE::GetTextVarying(bool glsl, int n, SHADER_MERGE_TECHNIQUE** techniques, CKyrelString& text) {
+    std::string out;
+    int lines = 0;
+    for (int components = 1; components <= kLargestComponentCount; ++components) {
+        const int largest = LargestVaryingCount(n, techniques, components);
+        const std::string type = Text(GetVariableTypeName(glsl, components));
+        for (int i = 0; i < largest; ++i) {
+            out += "varying " + type + " " + Text(GetShaderMergeVaryingName(components, i)) + ";\r\n";
+            ++lines;
+        }
+    }
+    AppendTo(text, out);
+    return lines;
+}
+
 void SHADER_MERGE::GetShaderTextBeginning(bool glsl, bool pixel, CKyrelEmitter* /*emitter*/, int n,
                                           SHADER_MERGE_TECHNIQUE** techniques, CKyrelString& text,
                                           CShaderFolder* shaders, CShaderFolder* values) {
@@ -215,7 +251,7 @@ void SHADER_MERGE::GetShaderTextBeginning(bool glsl, bool pixel, CKyrelEmitter* 
             out += "static float4 _sm_pos;\r\n";
         }
     }
-    AppendStaticCopies(pixel, n, techniques, *this, out);
+    AppendStaticCopies(glsl, pixel, n, techniques, *this, out);
 
     const char* input = pixel ? "PS_INPUT" : "VS_INPUT";
     const char* output = pixel ? "PS_OUTPUT" : "VS_OUTPUT";

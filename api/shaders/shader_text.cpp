@@ -434,12 +434,13 @@ CKyrelString GetShaderMergeVariableName(int slot, int component) {
 }
 
 void IncShaderMergeVariableName(int& slot, int& component) {
-    if (component >= kComponentsPerSlot - 1) {
+    // Only w moves on to the next slot; a component outside x to w just counts on (and names no letter), and
+    // both wrap rather than overflow at the end of the range.
+    if (component == kComponentsPerSlot - 1) {
         component = 0;
-        // Wraps rather than overflowing for a slot at the end of the range.
         slot = static_cast<int>(static_cast<unsigned int>(slot) + 1u);
     } else {
-        ++component;
+        component = static_cast<int>(static_cast<unsigned int>(component) + 1u);
     }
 }
 

@@ -19,6 +19,7 @@ namespace {
 
 using Quenvaro::testing::CurveRecord;
 using Quenvaro::testing::EffectBuilder;
+using Quenvaro::testing::FolderRecord;
 using Quenvaro::testing::ParticleTypeRecord;
 using Quenvaro::testing::TemplateRecord;
 
@@ -908,6 +909,56 @@ TEST_F(PhysicsHost, MovingAnEmitterMovesEachAttachedObstacleOnce) {
 
     EXPECT_EQ(Kyrel_SetEmitterPositionWithAttachedPhysicObjects(999, &goal), KYREL_RESULT_ERROR);
     EXPECT_EQ(Kyrel_SetEmitterPositionWithAttachedPhysicObjects(target_, nullptr), KYREL_RESULT_ERROR);
+}
+
+TEST_F(PhysicsHost, MovingAFolderCarriesTheObstaclesOfEveryLeafByTheHostsOffset) {
+    // Under a turned and mirrored convention the offset is taken and applied in the host's axes, and an
+    // obstacle of the second leaf moves as one of the first does.
+    ASSERT_EQ(Kyrel_SetAxis(KYREL_AXIS_pZnXpY), KYREL_RESULT_SUCCESS);
+    EffectBuilder builder;
+    FolderRecord& group = builder.AddFolder("group");
+    for (const char* name : {"first", "second"}) {
+        TemplateRecord& leaf = group.AddTemplate(name, builder.NextId());
+        leaf.Is3d().Shape(Quenvaro::testing::kPoint).CurrentShape().is_3d = true;
+    }
+    const int folder = Kyrel_LoadEmitter(Open(builder), "group");
+    ASSERT_GE(folder, 1);
+    ASSERT_EQ(Kyrel_GetEmitterCount(folder), 2);
+    KYREL_OBSTACLE ball{KYREL_OBSTACLE_SPHERE, 5.0f, 0, nullptr};
+    const std::array<KYREL_POSITION, 3> places = {{{10.0f, 20.0f, 30.0f}, {-40.0f, 5.0f, 0.0f}, {0.0f, 0.0f, 90.0f}}};
+    std::array<int, 3> balls{};
+    for (size_t i = 0; i < balls.size(); ++i) {
+        balls[i] = Kyrel_CreateObstacle(&ball, &places[i], 0);
+        ASSERT_GE(balls[i], 1);
+    }
+    // The first ball goes with the first leaf, the second with the second leaf, the third with none.
+    for (int leaf = 0; leaf < 2; ++leaf) {
+        ASSERT_EQ(Kyrel_LockParticlesType(Kyrel_GetEmitter(folder, leaf), 0), KYREL_RESULT_SUCCESS);
+        KYREL_ACTION report = Identity();
+        report.event = KYREL_EVENT_COLLISION;
+        report.source = balls[static_cast<size_t>(leaf)];
+        ASSERT_EQ(Kyrel_CreateAction(&report), KYREL_RESULT_SUCCESS);
+        ASSERT_EQ(Kyrel_UnlockParticlesType(), KYREL_RESULT_SUCCESS);
+    }
+    KYREL_POSITION start{};
+    ASSERT_EQ(Kyrel_GetEmitterPosition(folder, &start), KYREL_RESULT_SUCCESS);
+    const KYREL_POSITION offset{7.0f, -3.0f, 11.0f};
+    const KYREL_POSITION goal{start.x + offset.x, start.y + offset.y, start.z + offset.z};
+    EXPECT_EQ(Kyrel_SetEmitterPositionWithAttachedPhysicObjects(folder, &goal), KYREL_RESULT_SUCCESS);
+    for (size_t i = 0; i < balls.size(); ++i) {
+        SCOPED_TRACE("ball " + std::to_string(i));
+        KYREL_POSITION now{};
+        ASSERT_EQ(Kyrel_GetObstaclePosition(balls[i], &now), KYREL_RESULT_SUCCESS);
+        const KYREL_POSITION expected =
+            i < 2 ? KYREL_POSITION{places[i].x + offset.x, places[i].y + offset.y, places[i].z + offset.z} : places[i];
+        EXPECT_NEAR(Length(Minus(now, expected)), 0.0f, 1e-4f);
+    }
+    for (int leaf = 0; leaf < 2; ++leaf) {
+        KYREL_POSITION at{};
+        ASSERT_EQ(Kyrel_GetEmitterPosition(Kyrel_GetEmitter(folder, leaf), &at), KYREL_RESULT_SUCCESS);
+        EXPECT_NEAR(Length(Minus(at, goal)), 0.0f, 1e-4f) << "leaf " << leaf;
+    }
+    ASSERT_EQ(Kyrel_SetAxis(KYREL_AXIS_pXpYpZ), KYREL_RESULT_SUCCESS);
 }
 
 }  // namespace

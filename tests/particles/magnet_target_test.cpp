@@ -80,6 +80,23 @@ TEST(MagnetTarget, ANewParticleAimsWhereItsSourceWouldGiveBirthWithoutThatBirthH
     EXPECT_LE(f.Source().GetUsedCount(), 1);
 }
 
+TEST(MagnetTarget, AMagnetAttachedBeforeTheFirstBirthPullsTheParticlesBornAfterIt) {
+    MagnetTargetFixture f;
+    CDimension& pulled = f.Pulled();
+    // Attached while the set held no slot, the magnet found no array of states to make.
+    pulled.magnet = {};
+    for (int i = 0; i < 30; ++i) {
+        const int slot = pulled.AddNewParticle();
+        ASSERT_TRUE(pulled.AlignNewParticle(slot, 0.0f, 0.0f, 0.0f));
+        ASSERT_EQ(pulled.magnet.size(), static_cast<size_t>(pulled.capacity));
+        const PARTICLE_MAGNET& state = pulled.magnet[static_cast<size_t>(slot)];
+        EXPECT_EQ(state.arrival, PARTICLE_MAGNET::kTravelling);
+        EXPECT_EQ(state.target_x, 5.0f);
+        EXPECT_EQ(state.target_y, 6.0f);
+        EXPECT_EQ(state.target_z, 7.0f);
+    }
+}
+
 TEST(MagnetTarget, ARefusedBirthKeepsTheMagnetsAndAPlacedSpawnTakesOneRingEntry) {
     MagnetTargetFixture f;
     CDimension& pulled = f.Pulled();

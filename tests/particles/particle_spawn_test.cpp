@@ -264,6 +264,37 @@ TEST(Spawn, TheStartDirectionFollowsTheMode) {
     }
 }
 
+TEST(Spawn, AFlatChildOfATemplateDrawnIn3DLeavesAlongTheGivenDirection) {
+    // Such a type moves by (sin h, -cos h), turned by minus the emitter's angle.
+    const KYREL_POSITION down_right{0.6f, -0.8f, 0.0f};
+    const KYREL_POSITION up_left{-0.6f, 0.8f, 0.0f};
+    struct Case {
+        int mode;
+        float emitter_angle;
+    } const cases[] = {
+        {ACTION_EMITTER::kDirectionGiven, 0.0f},    {ACTION_EMITTER::kDirectionGiven, 90.0f},
+        {ACTION_EMITTER::kDirectionGiven, -30.0f},  {ACTION_EMITTER::kDirectionReverse, 0.0f},
+        {ACTION_EMITTER::kDirectionReverse, 45.0f},
+    };
+    for (const Case& c : cases) {
+        SpawnFixture fixture;
+        fixture.owner_template.drawn_in_3d = true;
+        fixture.context.emitter_angle = c.emitter_angle;
+        ACTION_EMITTER action;
+        action.particle_type = 1;
+        action.direction_mode = c.mode;
+        const int slot = fixture.Spawn(action, &up_left, &down_right);
+        ASSERT_GE(slot, 0);
+        const double h = fixture.Child(slot).direction1;
+        const double a = -c.emitter_angle * kDegree;
+        const double x = std::sin(h);
+        const double y = -std::cos(h);
+        const KYREL_POSITION& expected = c.mode == ACTION_EMITTER::kDirectionGiven ? up_left : down_right;
+        EXPECT_NEAR(x * std::cos(a) - y * std::sin(a), expected.x, 1e-5) << c.mode << " " << c.emitter_angle;
+        EXPECT_NEAR(x * std::sin(a) + y * std::cos(a), expected.y, 1e-5) << c.mode << " " << c.emitter_angle;
+    }
+}
+
 TEST(Spawn, A3DChildTakesBothAnglesOfTheGivenDirection) {
     SpawnFixture fixture;
     fixture.Type(1).flags.shape_3d = true;

@@ -254,6 +254,9 @@ TEST(StepPhysics, ASpawnOnContactCountsOnlyRealBirthsAndGivesBackTheRoomItTook) 
         {"dies into its own set, refused", true, true, kFlyingType, 0, 0, 0},
         {"bounces, spawning in another set", false, false, kSpawnType, 1, 1, 1},
         {"bounces, spawning refused", true, false, kSpawnType, 1, 0, 1},
+        // What it dies into elsewhere in its emitter lives on, and the emitter must hear of it.
+        {"dies into another set", false, true, kSpawnType, 0, 1, 1},
+        {"dies into another set, refused", true, true, kSpawnType, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,6 +278,41 @@ TEST(StepPhysics, ASpawnOnContactCountsOnlyRealBirthsAndGivesBackTheRoomItTook) 
         CDimension& target = f.fixture.Set(c.spawn_type);
         EXPECT_EQ(target.GetUsedCount() - target.deleted.count,
                   c.spawn_type == kFlyingType ? c.flying_alive_after : c.spawned_alive_after);
+    }
+}
+
+TEST(StepPhysics, WhatADeathGivesBirthToInItsEmitterCountsAsASurvivor) {
+    // The last particle of an emitter past its end dies and gives birth: the step's count of survivors, by
+    // which the emitter decides to stop, must include the newborn.
+    struct Case {
+        const char* name;
+        int target;
+        bool refused;
+        bool existence_events;
+        int survivors;
+    };
+    const Case cases[] = {
+        {"into its own set", kFlyingType, false, false, 1},
+        {"into its own set, with existence events", kFlyingType, false, true, 1},
+        {"into another set", kSpawnType, false, false, 1},
+        {"refused", kFlyingType, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepPhysicsFixture f;
+        CDimension& dying = f.Flying();
+        dying.death_action.particle_type = c.target;
+        dying.death_action.direction_mode = ACTION_EMITTER::kDirectionGiven;
+        dying.existence_events = c.existence_events;
+        const int slot = f.Fly({0.0f, 0.0f, 0.0f}, kAlongX, 0.0f, 10.0f);
+        f.Particle(slot).life_left = 50;
+        if (c.refused) {
+            f.fixture.context.current_zone = &f.fixture.context.birth_never;
+        }
+        const int survivors = c.existence_events ? dying.Update(100, 0.1f) : dying.StepAliveParticles(100, 0.1f);
+        EXPECT_EQ(survivors, c.survivors);
+        EXPECT_EQ(f.fixture.Set(c.target).next_alive.count, c.survivors);
+        EXPECT_EQ(f.fixture.sets.live_count, c.survivors);
     }
 }
 

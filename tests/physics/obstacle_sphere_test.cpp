@@ -197,6 +197,13 @@ TEST(ObstacleCircle, TestsInThePlaneOnly) {
     ASSERT_TRUE(r.contact);
     EXPECT_NEAR(r.accumulator.hit.x, -11.15f, 0.16f);
     EXPECT_NEAR(r.accumulator.direction.x, -1.0f, 1e-3f);
+
+    // Even when the move runs mostly along z: in the plane it passes 5 from the centre and first comes within
+    // R + r = 11 at x = -sqrt(121 - 25).
+    const SweepResult steep = Sweep(circle, {0, 0, 0}, {-30, 5, 0}, {60, 0, 500}, 1.0f);
+    ASSERT_TRUE(steep.contact);
+    EXPECT_LE(steep.accumulator.hit.x, -std::sqrt(96.0f));
+    EXPECT_GT(steep.accumulator.hit.x, -std::sqrt(96.0f) - 0.3f);
 }
 
 }  // namespace

@@ -53,6 +53,56 @@ TEST(ObstacleTriangle, FallingOntoAFaceBouncesStraightUp) {
     EXPECT_NEAR(accumulator.hit.y, -3.85f, 0.16f);
 }
 
+TEST(ObstacleTriangle, SweepPastAnEdgeWithinTheRadiusTouchesIt) {
+    // Straight down, half a unit beyond the edge AB (z = -100), both ends far from the plane: the sphere of
+    // radius 1 first touches the edge where its centre is 1 from it, at y = sqrt(1 - 0.25).
+    CObstacleTriangle floor(1, &kFloor);
+    floor.Recalc();
+    COLLISION_INFO accumulator;
+    ObstacleVisitStamps visits;
+    ASSERT_TRUE(Sweep(floor, {0, 0, 0}, {0, 30, -100.5f}, {0, -60, 0}, 1.0f, false, accumulator, visits));
+    EXPECT_GT(accumulator.hit.y, std::sqrt(0.75f));
+    EXPECT_LE(accumulator.hit.y, std::sqrt(0.75f) + 0.3f);
+    ASSERT_EQ(accumulator.count, 1);
+    EXPECT_EQ(accumulator.Element(0).kind, kContactSideAB);
+    // A little farther out than the radius, nothing.
+    EXPECT_FALSE(Sweep(floor, {0, 0, 0}, {0, 30, -101.1f}, {0, -60, 0}, 1.0f, false, accumulator, visits));
+}
+
+TEST(ObstacleTriangle, SweepThroughTheEdgeTwoTrianglesShareIsStopped) {
+    // Flat quadrilaterals cut along a diagonal, met near the cut from far above: rounding may put the crossing
+    // point outside both halves, and the particle must not pass through the surface there.
+    std::mt19937 generator(7127);
+    std::uniform_real_distribution<float> coordinate(-100.0f, 100.0f);
+    std::uniform_real_distribution<float> along(0.01f, 0.99f);
+    std::uniform_real_distribution<float> tilt(-0.002f, 0.002f);
+    for (int i = 0; i < 2000; ++i) {
+        const KYREL_POSITION a{coordinate(generator), coordinate(generator), 0.2f * coordinate(generator)};
+        const KYREL_POSITION b{coordinate(generator), coordinate(generator), 0.2f * coordinate(generator)};
+        const KYREL_POSITION c{coordinate(generator), coordinate(generator), 0.2f * coordinate(generator)};
+        const KYREL_POSITION d{a.x + b.x - c.x, a.y + b.y - c.y, a.z + b.z - c.z};
+        const KYREL_TRIANGLE halves[2] = {{a, b, c}, {b, a, d}};
+        CObstacleTriangle surface(2, halves);
+        surface.Recalc();
+        const CPointVector3 n = surface.triangles[0].normal;
+        if (n == CPointVector3{}) {
+            continue;
+        }
+        const float t = along(generator);
+        const CPointVector3 on_cut = ToVector(a) + (ToVector(b) - ToVector(a)) * t;
+        const CPointVector3 way = Normalized(n + CPointVector3(tilt(generator), tilt(generator), tilt(generator)));
+        const float radius = i % 2 == 0 ? 0.05f : 1.0f;
+        COLLISION_INFO accumulator;
+        ObstacleVisitStamps visits;
+        ASSERT_TRUE(Sweep(surface, {0, 0, 0}, ToPosition(on_cut + way * 30.0f), ToPosition(way * -60.0f), radius, false,
+                          accumulator, visits))
+            << "sweep " << i;
+        const float height = Dot(accumulator.hit - on_cut, n);
+        EXPECT_GE(height, radius * 0.99f) << "sweep " << i;
+        EXPECT_LE(height, radius + 0.31f) << "sweep " << i;
+    }
+}
+
 TEST(ObstacleTriangle, LeavingAFaceIsAContactOnlyWhenAskedFor) {
     CObstacleTriangle floor(1, &kFloor);
     floor.Recalc();

@@ -239,6 +239,28 @@ TEST(ShaderMergeTechnique, LeafCompilesInsideAProgramOfItsLayout) {
     EXPECT_TRUE(result.ok) << result.output;
     result = testing::CheckWithGlslang(pixel, testing::GlslangStage::kPixel);
     EXPECT_TRUE(result.ok) << result.output;
+
+    // A frame-rectangle set and the post effect: the corner branches, the renamed position and the back-buffer
+    // lines compile too.
+    FrameRectangleFixture frames;
+    SHADER_VARYING& back = *frames.technique.AddVarying();
+    back.type = 1;
+    back.name = "uv_backbuffer";
+    frames.record.interpolated.push_back({1, 0, 0, 2});
+    frames.vertex.SetShaderText("OUT.pos=IN.pos+IN.pos;\r\nOUT.uv0=IN.uv0;\r\nOUT.uv1=IN.uv1;");
+    frames.record.GetTechniqueCode(true, false, nullptr, vertex_code, pixel_code);
+    const std::string frame_vertex =
+        "float4 SceneSize;\r\nfloat4 BackbufferSize;\r\nfloat4 _sm_uuv0;\r\nfloat4 _sm_uuv1;\r\n"
+        "struct VS_INPUT\r\n{\r\n\tfloat4 pos : POSITION;\r\n\tfloat2 _sm_0 : TEXCOORD0;\r\n};\r\n\r\n"
+        "struct VS_OUTPUT\r\n{\r\n\tfloat4 pos : POSITION;\r\n\tfloat4 _sm_0 : TEXCOORD0;\r\n"
+        "\tfloat2 _sm_1 : TEXCOORD1;\r\n};\r\n\r\nstatic float4 _sm_pos;\r\n"
+        "static float2 _sm_uv0;\r\nstatic float2 _sm_uv1;\r\nstatic float2 _sm_ouv0;\r\nstatic float2 _sm_ouv1;\r\n"
+        "static float2 _sm_varying2_0;\r\n\r\n\r\n\r\n"
+        "void Main(in VS_INPUT IN, out VS_OUTPUT OUT)\r\n{\r\n" +
+        Str(vertex_code) + "}";
+    EXPECT_NE(frame_vertex.find("_sm_posteffect_pos=_sm_pos+_sm_pos;"), std::string::npos) << frame_vertex;
+    result = testing::CheckWithGlslang(frame_vertex, testing::GlslangStage::kVertex);
+    EXPECT_TRUE(result.ok) << result.output << frame_vertex;
 }
 
 }  // namespace

@@ -466,6 +466,36 @@ TEST(ShaderMerge, SharedParameterNameIsDeclaredOnce) {
     ExpectCompiles(group);
 }
 
+// The attribute and varying declarations of a GLSL program: every input name once, and as many varyings of
+// each width as one technique has.
+TEST(ShaderMerge, AttributeAndVaryingDeclarations) {
+    MergeGroup group;
+    group.Add("OUT.pos=IN.pos;\r\n", "OUT.color=float4(1,1,1,1);\r\n");
+    group.Add("OUT.pos=IN.pos;\r\n", "OUT.color=float4(1,1,1,1);\r\n");
+    MergeGroup::AddParameter(group.VertexShader(0), kParamLife);
+    MergeGroup::AddParameter(group.PixelShader(0), kParamX);
+    MergeGroup::AddParameter(group.PixelShader(1), kParamLife);
+    for (auto [t, types] : {std::pair{0, std::vector<int>{1, 0, 1, 3}}, std::pair{1, std::vector<int>{1, 1, 1}}}) {
+        for (int type : types) {
+            group.Record(t).technique->AddVarying()->type = type;
+        }
+    }
+    ASSERT_TRUE(group.Merge());
+    CKyrelString attributes("// inputs\r\n");
+    EXPECT_EQ(group.context.GetTextParams(true, attributes), 2);
+    EXPECT_STREQ(attributes.c_str(), "// inputs\r\nattribute float _sm_p_life;\r\nattribute float _sm_p_x;\r\n");
+
+    SHADER_MERGE_TECHNIQUE* techniques[] = {&group.Record(0), &group.Record(1)};
+    CKyrelString varyings;
+    EXPECT_EQ(group.context.GetTextVarying(true, 2, techniques, varyings), 5);
+    EXPECT_STREQ(varyings.c_str(),
+                 "varying float _sm_varying1_0;\r\nvarying vec2 _sm_varying2_0;\r\nvarying vec2 _sm_varying2_1;\r\n"
+                 "varying vec2 _sm_varying2_2;\r\nvarying vec4 _sm_varying4_0;\r\n");
+    CKyrelString hlsl;
+    group.context.GetTextVarying(false, 2, techniques, hlsl);
+    EXPECT_NE(std::string(hlsl.c_str()).find("varying float2 _sm_varying2_2;\r\n"), std::string::npos);
+}
+
 // Textures: layers of one atlas page type share a sampler, own-page layers only when they show the same
 // pictures; the material's texture uniforms take the samplers after the merged textures.
 TEST(ShaderMerge, TexturesShareSamplersByPageAndPictures) {
@@ -484,8 +514,11 @@ TEST(ShaderMerge, TexturesShareSamplersByPageAndPictures) {
     noise.texture.picture_list_id = 3;
     CValue& host = group.Value(8, kTypeSampler2D, "host_map");
     host.external_texture = true;
+    CValue& glow = group.Value(10, kTypeSampler2D, "host_glow");
+    glow.external_texture = true;
     group.PixelShader(2).AddVariable()->id = 7;
     group.PixelShader(2).AddVariable()->id = 8;
+    group.PixelShader(2).AddVariable()->id = 10;
     ASSERT_TRUE(group.Merge());
     EXPECT_EQ(group.context.GetTextureCount(), 3);
     EXPECT_EQ(group.Record(0).set_texture_slot, std::vector<int>{0});
@@ -493,7 +526,9 @@ TEST(ShaderMerge, TexturesShareSamplersByPageAndPictures) {
     EXPECT_EQ(group.Record(2).set_texture_slot, (std::vector<int>{1, 2}));
     const std::string pixel = group.PixelText();
     EXPECT_NE(pixel.find("sampler2D noise : register(s3);\r\n"), std::string::npos);
+    // The host's textures take the samplers after those, each its own.
     EXPECT_NE(pixel.find("sampler2D host_map : register(s4);\r\n"), std::string::npos);
+    EXPECT_NE(pixel.find("sampler2D host_glow : register(s5);\r\n"), std::string::npos);
     EXPECT_NE(pixel.find("tex2D(_sm_tex1,_sm_uv0)+tex2D(_sm_tex2,_sm_uv1)"), std::string::npos);
     // Every pass binds its own layer at its slot and the uniform texture after the merged ones; the host's
     // texture is the host's to bind.

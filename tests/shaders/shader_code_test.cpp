@@ -189,6 +189,27 @@ TEST_F(ShaderCode, PixelShaderInHlslForm) {
     }
 }
 
+TEST_F(ShaderCode, APixelShaderOfTheBackBufferReadsItsCoordinatesAfterTheSets) {
+    const char* body = "\tOUT.color = tex2D(tex1, IN.uv_backbuffer) * IN.fade * IN.p_life;\r\n";
+    CShader& shader = AddShader(kPixelShader, body);
+    // The back buffer is known by its value's ID alone: the library need not hold the value.
+    AddUniform(shader, static_cast<uint32_t>(CVariableType::GetInstance().back_buffer_value_id));
+    AddParameter(shader, kParamLife);
+    const std::string code = Str(shader.GetShaderCode(&technique, &shaders, &values));
+    EXPECT_NE(code.find("// Uniform\r\n\r\n// Input struct\r\nstruct PS_INPUT\r\n{\r\n\tfloat4 pos : POSITION;\r\n"
+                        "\tfloat4 color : COLOR0;\r\n\tfloat2 uv0 : TEXCOORD0;\r\n\tfloat2 uv1 : TEXCOORD1;\r\n"
+                        "\tfloat2 uv_backbuffer : TEXCOORD2;\r\n\t// Varying\r\n\tfloat fade : TEXCOORD3;\r\n"
+                        "\t// Parameters\r\n\tfloat p_life : TEXCOORD4;\r\n};"),
+              std::string::npos)
+        << code;
+    if (GlslangAvailable()) {
+        const auto result = CheckWithGlslang(code, GlslangStage::kPixel);
+        EXPECT_TRUE(result.ok) << result.output;
+    }
+    // Without a technique nothing but the parameters follows the position.
+    EXPECT_EQ(Str(shader.GetShaderTextBeginning(nullptr, &shaders, &values)).find("uv_backbuffer"), std::string::npos);
+}
+
 TEST_F(ShaderCode, WithoutATechniqueNothingButThePositionIsDeclared) {
     CShader& pixel = AddShader(kPixelShader, "\tOUT.color = float4(IN.p_life, IN.p_rnd, 0.0, 1.0);\r\n");
     AddParameter(pixel, kParamLife);

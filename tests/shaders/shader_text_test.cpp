@@ -271,6 +271,11 @@ TEST(ShaderText, NamesOfPackedValues) {
     IncShaderMergeVariableName(slot, component);
     EXPECT_EQ(slot, 1);
     EXPECT_EQ(component, 1);
+    // Only w moves on to the next slot: a component beyond it counts on in the same slot.
+    component = 4;
+    IncShaderMergeVariableName(slot, component);
+    EXPECT_EQ(slot, 1);
+    EXPECT_EQ(component, 5);
 
     EXPECT_EQ(Str(GetShaderMergeIDName(false, false)), "IN._sm_0.x");
     EXPECT_EQ(Str(GetShaderMergeIDName(false, true)), "OUT._sm_0.x");
