@@ -14,6 +14,8 @@ namespace {
 using testing::CurvePoint;
 using testing::CurveRecord;
 using testing::EffectBuilder;
+using testing::MeshEntryRecord;
+using testing::MeshModelRecord;
 using testing::ParticleTypeRecord;
 using testing::TemplateRecord;
 
@@ -25,6 +27,11 @@ constexpr float kLifeLow = 2.0f;
 constexpr float kLifeHigh = 3.0f;
 constexpr int kSortedByDistance = 3;
 constexpr int kParticleLimit = 200000;
+constexpr int kTrailMode = 3;
+// Pieces of 20 units up to 120 long: a drop's trail holds up to six of them.
+constexpr float kTrailSegmentLength = 20.0f;
+constexpr float kTrailMaximumLength = 120.0f;
+constexpr float kCubeHalfSide = 4.0f;
 
 CurveRecord Range(float low, float high) {
     return CurveRecord::MinMax(low, high, 0.0f, 100.0f);
@@ -60,6 +67,23 @@ std::vector<uint8_t> BuildSpeedEffect() {
     solid.Is3d();
     solid.common.sorting_mode = kSortedByDistance;
     Fountain(builder, kSmooth10k, 10000).interpolation = true;
+
+    ParticleTypeRecord& trails = Fountain(builder, kTrail1k, 1000).ParticleType(0).Mode(kTrailMode);
+    trails.trail.values[0] = kTrailSegmentLength;
+    trails.trail.values[1] = kTrailMaximumLength;
+
+    TemplateRecord& cubes = Fountain(builder, kMesh1k, 1000);
+    cubes.Is3d();
+    // Particles are drawn as meshes only where their shape births them in 3-D.
+    cubes.CurrentShape().is_3d = true;
+    cubes.common.sorting_mode = kSortedByDistance;
+    MeshEntryRecord cube;
+    cube.file.file_name = "cube.mesh";
+    cube.file.name = "cube.mesh";
+    cube.model = MeshModelRecord::Cube(kCubeHalfSide);
+    cube.frame = 0;
+    cubes.ParticleType(0).meshes.entries = {cube};
+    cubes.ParticleType(0).meshes.materials = {{0, 0}};
     return builder.Build();
 }
 

@@ -2,7 +2,8 @@
 
 // The fountains the benchmarks drive: endless fountains of spinning blue drops, built with the effect builder
 // in one effect file, one entry per size and kind. Each reaches its particle count from about the third second
-// on at 60 updates a second and then holds it.
+// on at 60 updates a second and then holds it. Two of them draw their drops as something other than quads:
+// trails behind every drop, and little cubes.
 
 #include <cstdint>
 #include <vector>
@@ -22,8 +23,12 @@ inline constexpr const char* kFlat60k = "flat_60k";
 inline constexpr const char* kSolid10k = "solid_10k";
 /// Simulated 30 times a second and interpolated in between.
 inline constexpr const char* kSmooth10k = "smooth_10k";
+/// Every drop draws the trail it leaves: a ribbon of up to six pieces.
+inline constexpr const char* kTrail1k = "trail_1k";
+/// 3-D, every drop a cube of 12 triangles, sorted by distance.
+inline constexpr const char* kMesh1k = "mesh_1k";
 
-/// The effect file holding all five fountains.
+/// The effect file holding all the fountains.
 std::vector<uint8_t> BuildSpeedEffect();
 
 /// The effect file, open in the library for as long as it lives.

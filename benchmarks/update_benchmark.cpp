@@ -43,6 +43,8 @@ BENCHMARK_CAPTURE(SteadyUpdate, flat_10k, kFlat10k)->Unit(benchmark::kMicrosecon
 BENCHMARK_CAPTURE(SteadyUpdate, flat_60k, kFlat60k)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(SteadyUpdate, solid_10k, kSolid10k)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(SteadyUpdate, smooth_10k, kSmooth10k)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SteadyUpdate, trail_1k, kTrail1k)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SteadyUpdate, mesh_1k, kMesh1k)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "bridge/file_emitters.h"
 #include "emitter/emitter_physics.h"
 #include "emitter/kyrel_emitter.h"
+#include "render/bounding_box.h"
 #include "render/render_program.h"
 
 namespace Quenvaro {
@@ -66,6 +67,7 @@ void CAPIData::Init() {
     camera_view_provider = &ProvideCameraView;
     InstallAtlasEmitters();
     InstallRenderPrograms();
+    InstallBoundingBoxes();
     InstallPhysicControls();
     InstallPhysicsRegistries();
 }

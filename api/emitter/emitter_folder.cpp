@@ -197,6 +197,9 @@ void CKyrelEmitter::Duplicate2(CKyrelEmitter* source) {
             if (set->path_keys && from->path_keys) {
                 set->path_keys->CopyKeyArray(from->path_keys.get());
             }
+            if (set->beam_path != nullptr) {
+                set->RefreshBeamPath();
+            }
         }
     }
     RestartInterpolation();
@@ -204,6 +207,12 @@ void CKyrelEmitter::Duplicate2(CKyrelEmitter* source) {
     beam_points = source->beam_points;
     beam_point_count = source->beam_point_count;
     beam_points_second.clear();
+    // The copy's mesh beams are laid on its own sets when they are first asked for.
+    beam_path_points = source->beam_path_points;
+    beam_path_length = source->beam_path_length;
+    beam_path_reversed.clear();
+    beam_path_reversed_made = false;
+    beam_objects.clear();
     uniforms = source->uniforms;
     uniform_cursor = source->uniform_cursor;
     uniform_last = source->uniform_last;

@@ -406,7 +406,8 @@ bool CKyrelEmitter::UpdateInterpolation(double dt) {
         e->bbox_recalculate = false;
         const int result = e->UpdateInterpolation2(d);
         if (e->bbox_recalculate) {
-            // The box itself is gathered by the bounding-box code; the period starts again here.
+            // Measured once the step is over, whatever number of fixed steps fell due; the period starts again.
+            e->CalculateBBox();
             e->bbox_countdown = e->bbox_period - 1;
             e->bbox_recalculate = false;
         }

@@ -76,6 +76,11 @@ void CKyrelEmitter::Clear() {
     beam_point_count = 0;
     beam_points.clear();
     beam_points_second.clear();
+    beam_objects.clear();
+    beam_path_points.clear();
+    beam_path_reversed.clear();
+    beam_path_reversed_made = false;
+    beam_path_length = 0.0f;
     uniforms.clear();
     uniform_cursor = 0;
     uniform_last = -1;

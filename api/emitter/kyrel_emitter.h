@@ -9,6 +9,7 @@
 
 #include "animation/timeline.h"
 #include "animation/track.h"
+#include "emitter/emitter_mesh_beams.h"
 #include "emitter/library_camera.h"
 #include "foundation/kyrel_string.h"
 #include "foundation/vector.h"
@@ -527,6 +528,29 @@ public:
     int events_3d = -1;
     // ---- end of physics controls and magnet links ----------------------------------------------------------
 
+    // ---- bounding box --------------------------------------------------------------------------------------
+    // Declared here, defined in the bounding-box file; the geometry is measured by render preparation, which
+    // installs `bounding_box_hooks`.
+    /// Recalculates the box every `period` update steps, starting at the next one; 0 (or less) stops that and
+    /// zeroes the box.
+    void SetBBoxPeriod(int period);
+    /// The period last set (0 when none).
+    int GetBBoxPeriod() const { return bbox_period; }
+    /// Copies the box, in the library's axes; true when it encloses something drawn.
+    bool GetBBox(KYREL_BBOX* out) const;
+    /// Measures the box now: of the particles this emitter draws, or a compound's active children draw.
+    void CalculateBBox();
+    /// One update step of the period: counts down, or recalculates when due. True when it recalculated.
+    bool BBoxPeriod();
+    /// What the emitter needs of render preparation to measure its box.
+    struct BoundingBoxHooks {
+        /// Fills `box` with the extent of every vertex `emitter` draws, in the library's axes, its camera
+        /// already refreshed; false when nothing is drawn (the box is then untouched).
+        bool (*measure)(CKyrelEmitter& emitter, KYREL_BBOX& box) = nullptr;
+    };
+    static BoundingBoxHooks bounding_box_hooks;
+    // ---- end of bounding box -------------------------------------------------------------------------------
+
     // ---- merge lists ---------------------------------------------------------------------------------------
     /// Hands out the next uniform the merged programs of the emitter read: -1 (`kDone`); -2 (`kFailed`) at
     /// the end of the list, which starts the next round from the first record.
@@ -644,6 +668,24 @@ public:
     std::vector<BeamPathPoint> beam_points;
     std::vector<BeamPathPoint> beam_points_second;
     int beam_value = 0;
+    // ---- beams ----
+    /// Sets the path the mesh beams run along, with the lengths worked out; false for a compound and for a
+    /// template without a mesh-beam type.
+    bool SetBeamPath(int count, const KYREL_POSITION* points);
+    /// The path, or its reversed copy (made on the first request).
+    const std::vector<BEAM_PATH_POINT>& GetBeamPath(bool reversed);
+    /// The mesh beam of a particle set, made on the first request.
+    BeamObject* GetBeamObject(CDimension* set);
+    /// Builds the path from the own track's position keys; nothing in the library calls it.
+    void CopyBeamPathFromTimeline();
+    /// Destroys the trails of every particle set.
+    void DestroyTrailData();
+    std::vector<BEAM_PATH_POINT> beam_path_points;
+    std::vector<BEAM_PATH_POINT> beam_path_reversed;
+    bool beam_path_reversed_made = false;
+    float beam_path_length = 0.0f;
+    std::vector<std::unique_ptr<BeamObject>> beam_objects;
+    // ---- end of beams ----
     /// The time step of the last update, ms.
     double step = 0.0;
     std::vector<EmitterUniform> uniforms;

@@ -308,6 +308,10 @@ const MESH_COLOR_PART* MESH_COMPI::FindColourPart() const {
     return compilations.colour_parts[static_cast<size_t>(colour_part)].get();
 }
 
+int MESH_COMPI::GetPositionCount() const {
+    return FindSource<CPointVector3>(kVertexSetType, format.set_indices[kFormatVertexSet]).count;
+}
+
 MESH_COMPI::ScratchNeeds MESH_COMPI::GetScratchNeeds() const {
     ScratchNeeds needs;
     const unsigned attributes = GetAttributes();

@@ -126,6 +126,8 @@ public:
     double GetSquare(const MESH_COPY_GPU* request) const;
 
     int GetVertexCount() const { return vertex_count; }
+    /// The positions a transformation leaves in the scratch: one per value of the part's vertex set.
+    int GetPositionCount() const;
     int GetFaceCount() const { return static_cast<int>(faces.size()); }
     /// What the layout's class writes.
     unsigned GetAttributes() const { return kLayoutAttributes[static_cast<size_t>(GetType())]; }

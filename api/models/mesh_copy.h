@@ -120,8 +120,12 @@ struct MESH_COPY_GPU {
     /// The axis convention positions are written in (the inverse of the host's).
     int axis_convention = KYREL_AXIS_pXpYpZ;
 
-    /// 32 bits in the host's order: blue, green, red, alpha.
+    /// The particle's colour, already in the host's byte order.
     uint32_t colour = 0xFFFFFFFFu;
+    /// The host's byte order of vertex colours (KYREL_COLOUR_*). Compiled colours are blue, green, red, alpha
+    /// from the lowest byte, which is the order KYREL_COLOUR_ARGB names; they are put into this order before
+    /// they are tinted or written, so that their bytes meet the particle colour's.
+    int colour_order = KYREL_COLOUR_ARGB;
     int first_vertex = 0;
     std::array<MESH_VERTEX_STREAM, kMeshVertexStreamCount> streams{};
     std::span<const MESH_UV_STREAM> uv_streams;

@@ -64,6 +64,25 @@ void TransformPositions(const CPointVector3* values, const int* map, int count, 
     }
 }
 
+/// A compiled colour (blue, green, red, alpha from the lowest byte) in the host's byte `order`. Unknown orders
+/// keep the compiled one.
+uint32_t CompiledColourInOrder(uint32_t compiled, int order) {
+    const uint32_t blue = compiled & 0xFFu;
+    const uint32_t green = (compiled >> 8) & 0xFFu;
+    const uint32_t red = (compiled >> 16) & 0xFFu;
+    const uint32_t alpha = compiled >> 24;
+    switch (order) {
+        case KYREL_COLOUR_ABGR:
+            return alpha << 24 | blue << 16 | green << 8 | red;
+        case KYREL_COLOUR_BGRA:
+            return blue << 24 | green << 16 | red << 8 | alpha;
+        case KYREL_COLOUR_RGBA:
+            return red << 24 | green << 16 | blue << 8 | alpha;
+        default:
+            return compiled;
+    }
+}
+
 /// Each byte of `colour` scaled by the same byte of the particle's colour; a full particle byte keeps it whole.
 uint32_t Tint(uint32_t colour, uint32_t particle) {
     uint32_t result = 0;
@@ -156,9 +175,13 @@ void MESH_COMPI::CopyColorToTransformationArray(MESH_COPY_GPU* request) {
     if (colours == nullptr || colours->GetColourCount() > static_cast<int>(scratch.corner_values.size())) {
         return;
     }
+    // The colours go into the host's order first; only then do their bytes meet the particle colour's.
     const uint32_t particle = request->colour;
+    const int order = request->colour_order;
+    const bool tinted = colour_format.particle_tint;
     for (int j = 0; j < colours->GetColourCount(); ++j) {
-        scratch.corner_values[static_cast<size_t>(j)] = Tint(colours->colours[static_cast<size_t>(j)], particle);
+        const uint32_t colour = CompiledColourInOrder(colours->colours[static_cast<size_t>(j)], order);
+        scratch.corner_values[static_cast<size_t>(j)] = tinted ? Tint(colour, particle) : colour;
     }
 }
 
@@ -185,9 +208,8 @@ void MeshCompiLayout<kAttributes>::CopyDataToTransformationArray(MESH_COPY_GPU* 
         CopyTangentToTransformationArray(request);
     }
     if constexpr ((kAttributes & kLayoutBlendedColour) != 0) {
-        if (colour_format.particle_tint) {
-            CopyColorToTransformationArray(request);
-        }
+        // Untinted colours pass through the scratch too, where they are put into the host's order.
+        CopyColorToTransformationArray(request);
     }
 }
 
@@ -220,7 +242,7 @@ void MeshCompiLayout<kAttributes>::CopyDataFromTransformArrayToGPU(MESH_COPY_GPU
     const int* colour_index = attribute_indices[kFormatColourSet].data();
     const uint32_t* blended = nullptr;
     if constexpr (kBlendedColour) {
-        blended = colour_format.particle_tint ? scratch.corner_values.data() : FindColourPart()->colours.data();
+        blended = scratch.corner_values.data();
     }
     const uint32_t particle_colour = request->colour;
 
@@ -233,8 +255,10 @@ void MeshCompiLayout<kAttributes>::CopyDataFromTransformArrayToGPU(MESH_COPY_GPU
                         sizeof(CPointVector3));
         }
         if constexpr (kTangents) {
-            std::memcpy(VertexAddress(tangent_stream, out), &scratch.tangents[static_cast<size_t>(tangent_index[v])],
-                        sizeof(CPointVector4));
+            // x, y and z only: the host's tangent array holds three floats a vertex.
+            const CPointVector4& tangent = scratch.tangents[static_cast<size_t>(tangent_index[v])];
+            const float xyz[3] = {tangent.x, tangent.y, tangent.z};
+            std::memcpy(VertexAddress(tangent_stream, out), xyz, sizeof xyz);
         }
         if constexpr (kParticleColour) {
             std::memcpy(VertexAddress(colour_stream, out), &particle_colour, sizeof(uint32_t));
@@ -316,7 +340,9 @@ void MESH_COMPI::CopyUVToGPU(MESH_COPY_GPU* request) {
             scratch.uv_content = content;
             unsigned int time = request->time;
             if (layer->MeasuresTimeOverLife()) {
-                time = life != 0 ? (age * request->time_scale) / life : 0;
+                // In 64 bits: a long life times the scale does not fit in 32.
+                time = life != 0 ? static_cast<unsigned int>((static_cast<uint64_t>(age) * request->time_scale) / life)
+                                 : 0;
             }
             layer->TransformUV(request->uv_state, time, uvs.count, uvs.map, uvs.values, scratch.uvs.data(), *frame);
         }

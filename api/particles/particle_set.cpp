@@ -123,6 +123,8 @@ void CDimension::FreeArrays() {
 }
 
 void CDimension::Clear() {
+    DestroyTrailArray();
+    beam_path.reset();
     path_keys.reset();
     creation_events = false;
     destruction_events = false;
@@ -227,8 +229,14 @@ void CDimension::Create(CDimensionSystem* owner, CParticlesLib* type, CCompi* co
         if (type->type_mode == CParticlesLib::kModePath) {
             Remake(path, n, PARTICLE_PATH{});
         }
+        if (type->type_mode == CParticlesLib::kModeBeam) {
+            RefreshBeamPath();
+        }
     }
     CreateDiagramArray();
+    if (type->type_mode == CParticlesLib::kModeTrail) {
+        CreateTrailArray();
+    }
     deleted.Release();
     alive.Release();
     next_alive.Release();
@@ -258,6 +266,8 @@ void CDimension::ResizeArrays(int new_capacity) {
     ResizePresent(child_position, n);
     ResizePresent(depth_size, n);
     ResizePresent(mixer_order, n);
+    // New trails start empty.
+    ResizePresent(trails, n);
     capacity = new_capacity;
 }
 
@@ -308,6 +318,8 @@ int CDimension::GetIndexOfNewParticle() {
 }
 
 void CDimension::Stop() {
+    // The segments go back to the pool before their particles are forgotten.
+    DestroyTrailData();
     if (Frame().kind == kParticleEmitterKind) {
         const size_t n = kFirstCapacity;
         auto remake = [n](auto& array) {
@@ -336,6 +348,7 @@ void CDimension::Stop() {
         remake(child_position);
         remake(depth_size);
         remake(mixer_order);
+        remake(trails);
         if (!diagram_values.empty()) {
             diagram_values = std::vector<float>(n * static_cast<size_t>(user_diagram_count));
         }
@@ -439,11 +452,19 @@ void CDimension::Copy(CDimension* source, CDimensionSystem* owner, CDimension* p
     child_position = source->child_position;
     depth_size = source->depth_size;
     mixer_order = source->mixer_order;
+    // The copy owns chains of its own.
+    trails.resize(source->trails.size());
+    for (size_t i = 0; i < trails.size(); ++i) {
+        trails[i].CopyFrom(source->trails[i]);
+    }
     // The copy follows the same path: without one a duplicated path emitter would have nothing to follow.
     if (source->path_keys != nullptr) {
         path_keys = std::make_unique<CKeyArrayPosition>();
         path_keys->CopyChannel(*source->path_keys);
         path_keys->is_path = true;
+    }
+    if (source->beam_path != nullptr) {
+        RefreshBeamPath();
     }
     if (source->created_copies != nullptr) {
         created_copies = std::make_unique<CreatedCopyList>(*source->created_copies);

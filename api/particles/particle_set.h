@@ -9,9 +9,11 @@
 #include "foundation/matrix.h"
 #include "foundation/vector.h"
 #include "particles/attachments.h"
+#include "particles/beam_path.h"
 #include "particles/dimension_render_temp.h"
 #include "particles/motion.h"
 #include "particles/particle.h"
+#include "particles/particle_trail.h"
 #include "shapes/birth_loop.h"
 
 namespace Quenvaro {
@@ -379,6 +381,44 @@ public:
     static void SelectRandomVector(KYREL_POSITION& v, int offset, bool three_d);
     // ---- end of collisions ----
 
+    // ---- trails ----
+    /// One step of particle `index`'s trail, made before `move` is applied to the particle: `elapsed` ms
+    /// (0 does nothing; `kTrailFollowOnly` follows the move without any cut by time).
+    void UpdateParticleTrail(int index, unsigned int elapsed, const KYREL_POSITION* move);
+    /// Returns the segments of every slot's trail to the pool.
+    void DestroyTrailData();
+    /// Ends every world-placed particle at once: colour and life left 0. Nothing in the library calls it.
+    void DestroyTail();
+    /// (Re)makes the trail array at the current capacity, every trail cleared; none at capacity 0.
+    void CreateTrailArray();
+    /// Destroys every trail's segments and frees the array.
+    void DestroyTrailArray();
+    /// The elapsed time of a trail step that only follows a move.
+    static constexpr unsigned int kTrailFollowOnly = 0xFFFFFFFF;
+    /// One trail per slot in trail mode; empty when the set keeps no trails.
+    std::vector<PARTICLE_TRAIL> trails;
+    /// Shifts the trails attached, at any depth, to the particles the current step of this set has moved,
+    /// with one pass over each set of attached children however many parents moved.
+    void OffsetAttachedTrails();
+
+private:
+    /// A parent's move in the current step, for the children that hang on it.
+    struct TrailOffset {
+        CPointVector3 move;
+        /// The pass of `trail_offset_stamp_` that wrote the move.
+        uint32_t stamp = 0;
+    };
+    /// Remembers particle `index`'s move for its attached children; a new `trail_offset_stamp_` forgets
+    /// every earlier one.
+    void RecordTrailOffset(int index, const KYREL_POSITION& move);
+    /// The trail settings of the particle type.
+    PARTICLE_TRAIL::Settings TrailSettings() const;
+    std::vector<TrailOffset> trail_offsets_;
+    uint32_t trail_offset_stamp_ = 0;
+
+public:
+    // ---- end of trails ----
+
     // The particle type and its tables.
     CDimensionSystem* system = nullptr;
     /// The set of the type this type's particles are attached to; null for a root type.
@@ -489,6 +529,12 @@ public:
 
     /// The path the particles follow (path and beam types); the set owns it.
     std::unique_ptr<CKeyArrayPosition> path_keys;
+    // ---- beams ----
+    /// The divided path of a beam type; null for other types.
+    std::unique_ptr<BEAM_PATH> beam_path;
+    /// Rebuilds the beam path from the path keys, seen through the template's track of its own dimension.
+    void RefreshBeamPath();
+    // ---- end of beams ----
     /// Added to every new particle's place, turned with the emitter.
     CPointVector3 creation_offset;
 

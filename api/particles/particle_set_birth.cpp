@@ -204,6 +204,10 @@ int CDimension::AddNewParticle() {
         const KYREL_POSITION position = GetEventPosition(slot);
         RaiseEvent(KYREL_EVENT_CREATION, slot, &position);
     }
+    if (!trails.empty()) {
+        // Clearing alone would do for a slot whose particle died; destroying also covers one never emptied.
+        trails[i].DestroyTrailData();
+    }
     if (!user_data.empty()) {
         user_data[i] = nullptr;
     }
@@ -285,6 +289,9 @@ void CDimension::AddParticleToDeletedList(unsigned int slot, bool counted) {
     // The spawn may have grown the arrays.
     PARTICLE_MAIN& particle = main[slot];
     deleted.Push(slot);
+    if (slot < trails.size()) {
+        trails[slot].DestroyTrailData();
+    }
     DeleteParticleFromCreatedCopyList(&particle);
     if (counted) {
         --alive_count;
@@ -300,6 +307,7 @@ void CDimension::AddParticleToDeletedList(unsigned int slot, bool counted) {
 }
 
 void CDimension::Restart() {
+    DestroyTrailData();
     type_limit = particles != nullptr ? (particles->single_particle ? 1 : particles->particle_limit) : 0;
     if (!main.empty()) {
         main[0].life_left = 0;

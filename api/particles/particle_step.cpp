@@ -120,6 +120,10 @@ struct CDimension::StepSettings {
 
     bool keeps_orientation_directions = false;
     bool die_with_parent = false;
+    /// The set keeps a trail per particle.
+    bool keeps_trails = false;
+    /// Child types with trails hang on the particles: their moves are remembered for them.
+    bool offsets_trails = false;
     /// Obstacles or magnets are attached: contacts and arrivals are looked for.
     bool contacts = false;
     float clip_scale = 1.0f;
@@ -153,6 +157,8 @@ CDimension::StepSettings CDimension::PrepareStep(bool cached_directions) {
     }
     settings.keeps_orientation_directions = !orientation_direction.empty();
     settings.die_with_parent = type.die_with_parent;
+    settings.keeps_trails = !trails.empty();
+    settings.offsets_trails = !type.attached_trail_children.empty();
     settings.contacts = obstacle_count > 0 || magnet_count > 0;
     if (particle_system != nullptr) {
         settings.clip_scale = particle_system->GetScale();
@@ -190,37 +196,60 @@ template <bool kGeneral>
         return true;
     };
 
+    // A newborn's created copy stands for it until a step releases it; true while the copy holds it.
+    const auto copy_rule = [&]() {
+        const uint32_t flags = p.flags;
+        const bool has_copy = (flags & kCopyIndexMask) != kNoCreatedCopy;
+        if ((flags & kCopiesOffHold) != 0) {
+            if (settings.release_copies) {
+                p.flags = flags & ~kCopiesOffHold;
+                if (has_copy) {
+                    DeleteParticleFromCreatedCopyList(&p);
+                }
+            }
+            return true;
+        }
+        if ((flags & kCopyHandedOut) != 0) {
+            if (has_copy) {
+                DeleteParticleFromCreatedCopyList(&p);
+            }
+        } else if (settings.release_copies) {
+            if ((flags & kCopyInInterpolation) == 0) {
+                if (has_copy) {
+                    DeleteParticleFromCreatedCopyList(&p);
+                }
+            } else {
+                p.flags = flags & ~kCopyInInterpolation;
+            }
+        }
+        return false;
+    };
+
     if (p.life_left <= ms) {
-        // A particle with a trail lingers here until the trail has shrunk away; trails come with their own
-        // settings.
+        if constexpr (kGeneral) {
+            if (settings.keeps_trails) {
+                if (p.parent != nullptr && p.parent->life_left == 0) {
+                    DetachChildParticle(index, settings.interpolation_step);
+                    if (settings.die_with_parent) {
+                        return KillParticle(index, settings.interpolation_step);
+                    }
+                }
+                // The particle stays, still, until its trail has shrunk away behind it.
+                constexpr KYREL_POSITION kStill{0.0f, 0.0f, 0.0f};
+                UpdateParticleTrail(index, ms, &kStill);
+                if (trails[static_cast<size_t>(index)].count > 0) {
+                    p.life_left = kLastMillisecond;
+                    copy_rule();
+                    return keep();
+                }
+            }
+        }
         return KillParticle(index, settings.interpolation_step);
     }
     p.life_left -= ms;
 
-    // A newborn's created copy stands for it until a step releases it.
-    const uint32_t flags = p.flags;
-    const bool has_copy = (flags & kCopyIndexMask) != kNoCreatedCopy;
-    if ((flags & kCopiesOffHold) != 0) {
-        if (settings.release_copies) {
-            p.flags = flags & ~kCopiesOffHold;
-            if (has_copy) {
-                DeleteParticleFromCreatedCopyList(&p);
-            }
-        }
+    if (copy_rule()) {
         return keep();
-    }
-    if ((flags & kCopyHandedOut) != 0) {
-        if (has_copy) {
-            DeleteParticleFromCreatedCopyList(&p);
-        }
-    } else if (settings.release_copies) {
-        if ((flags & kCopyInInterpolation) == 0) {
-            if (has_copy) {
-                DeleteParticleFromCreatedCopyList(&p);
-            }
-        } else {
-            p.flags = flags & ~kCopyInInterpolation;
-        }
     }
 
     const float lived = static_cast<float>(static_cast<double>(p.life_left) * -100.0 / p.TotalLife());
@@ -255,11 +284,21 @@ template <bool kGeneral>
     // A path or a spawn may have grown the arrays.
     PARTICLE_MAIN& q = kGeneral ? main[static_cast<size_t>(index)] : p;
 
-    // Trails act here, with the trails that bring them.
+    if constexpr (kGeneral) {
+        if (settings.keeps_trails) {
+            UpdateParticleTrail(index, ms, &move);
+        }
+    }
 
     q.x += move.x;
     q.y += move.y;
     q.z += move.z;
+
+    if constexpr (kGeneral) {
+        if (settings.offsets_trails) {
+            RecordTrailOffset(index, move);
+        }
+    }
 
     if constexpr (kGeneral) {
         if (settings.keeps_orientation_directions && first_squared != 0.0f) {
@@ -338,6 +377,11 @@ template <bool kGeneral>
 void CDimension::StepAll(unsigned int ms, float seconds, int& counter, const StepSettings& prepared) {
     // A copy of its own, which no particle's store can reach, lets the loop keep the settings in registers.
     StepSettings settings = prepared;
+    if constexpr (kGeneral) {
+        if (settings.offsets_trails) {
+            ++trail_offset_stamp_;
+        }
+    }
     // The list is read afresh at every step: particles appended to it while it is walked are stepped too.
     for (int i = 0; i < alive.count; ++i) {
         const int index = static_cast<int>(alive.entries[static_cast<size_t>(i)]);
@@ -346,6 +390,13 @@ void CDimension::StepAll(unsigned int ms, float seconds, int& counter, const Ste
         const bool lives = StepParticle<kGeneral>(index, ms, seconds, counter, settings);
         if ((!lives || kGeneral) && capacity != settings.capacity) {
             settings = PrepareStep(true);
+        }
+    }
+    if constexpr (kGeneral) {
+        // The children follow their parents once the whole set has moved: one pass over them, not one per
+        // parent.
+        if (settings.offsets_trails) {
+            OffsetAttachedTrails();
         }
     }
 }
@@ -370,7 +421,14 @@ int CDimension::StepAliveParticles(unsigned int ms, float seconds) {
 
 bool CDimension::UpdateParticle(int index, unsigned int advance, float step_factor, int& counter) {
     death_births_ = 0;
-    const bool lives = StepParticle<true>(index, advance, step_factor, counter, PrepareStep(false));
+    const StepSettings settings = PrepareStep(false);
+    if (settings.offsets_trails) {
+        ++trail_offset_stamp_;
+    }
+    const bool lives = StepParticle<true>(index, advance, step_factor, counter, settings);
+    if (settings.offsets_trails) {
+        OffsetAttachedTrails();
+    }
     counter += death_births_;
     death_births_ = 0;
     return lives;

@@ -37,6 +37,19 @@ constexpr float kArrivalDrawRange = 100.0f;
 // The draw above gives up after this many all-zero vectors, which no working generator produces.
 constexpr int kArrivalDraws = 1000;
 
+// A stopped particle no longer turns, falls or spins.
+void StillTurnsAndFalls(CDimension& set, size_t slot) {
+    if (slot < set.angular_velocity.size()) {
+        set.angular_velocity[slot].speed = 0.0f;
+    }
+    if (slot < set.weight.size()) {
+        set.weight[slot] = 0.0f;
+    }
+    if (slot < set.spin.size()) {
+        set.spin[slot] = 0.0f;
+    }
+}
+
 bool IsZero(const KYREL_POSITION& v) {
     return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
 }
@@ -285,15 +298,7 @@ bool CDimension::CollideParticle(int index, int frame, unsigned int ms, float se
             p.y = info.hit.y;
             p.z = info.hit.z;
             p.size *= placement.second_scale;
-            if (slot < angular_velocity.size()) {
-                angular_velocity[slot].speed = 0.0f;
-            }
-            if (slot < weight.size()) {
-                weight[slot] = 0.0f;
-            }
-            if (slot < spin.size()) {
-                spin[slot] = 0.0f;
-            }
+            StillTurnsAndFalls(*this, slot);
             p.speed = kStopProbeSpeed;
         }
         KYREL_POSITION probe{static_cast<float>(ms), 0.0f, 0.0f};
@@ -389,15 +394,7 @@ bool CDimension::ArriveAtMagnet(int index, KYREL_POSITION& move, int& counter, b
             p.size *= render_position->second_scale;
         }
         p.speed = 0.0f;
-        if (slot < angular_velocity.size()) {
-            angular_velocity[slot].speed = 0.0f;
-        }
-        if (slot < weight.size()) {
-            weight[slot] = 0.0f;
-        }
-        if (slot < spin.size()) {
-            spin[slot] = 0.0f;
-        }
+        StillTurnsAndFalls(*this, slot);
         if (Frame().is_3d) {
             GetDirections3D(d.y, d.z, -d.x, p.direction1, p.direction2);
         } else {

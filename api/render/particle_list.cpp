@@ -144,9 +144,8 @@ void CParticleSorter::CountLeaf(CKyrelEmitter& leaf, Need& need) {
             const CMaterial* material = type->material.GetMaterial();
             need.groups += material != nullptr ? material->GetLayerCount() : 0;
             if (IsRibbonType(*type)) {
-                // The pieces of trail and beam ribbons are counted where the ribbons are built; until the ribbon
-                // builder joins, a ribbon type draws nothing.
                 need.ribbon_lengths += set->used;
+                n = CountRibbonRecords(*set, *type);
             } else {
                 n = leaf.GetMaxParticleCount(k);
             }
@@ -211,6 +210,7 @@ int CParticleSorter::CreateParticleList(CKyrelEmitter* target, bool second) {
     context.CreateTemporaryArray2(4 * need.ribbon_lengths);
     GrowWithoutCopy(mesh_particles, need.mesh_particles);
     mesh_vertex_count = 0;
+    mesh_part_slot = 0;
     ribbon_length_need_ = need.ribbon_lengths;
 
     // Gathering pass: last leaf first, and within a leaf its last particle type first.
@@ -283,17 +283,6 @@ void CParticleSorter::AddGroup(const RENDER_LOCKER& locker) {
     group.particle = nullptr;
     group.interpolation = nullptr;
     group.sort_layer = nullptr;
-}
-
-void CParticleSorter::GatherRibbons(CKyrelEmitter&, int, RENDER_LOCKER& locker, int& ribbon_offset) {
-    // The ribbon builder places the pieces of every trail or beam of the set here, one record per piece; each
-    // set keeps one ribbon length per slot from `ribbon_offset` on.
-    ribbon_offset += locker.dimension != nullptr ? locker.dimension->used : 0;
-}
-
-void CParticleSorter::GatherMeshes(CKyrelEmitter&, int, RENDER_LOCKER&) {
-    // Mesh particles become one record each and one group per material part their models have geometry for;
-    // until the mesh road joins, a mesh type draws nothing.
 }
 
 void CParticleSorter::GatherQuads(CKyrelEmitter& leaf, RENDER_LOCKER& locker) {

@@ -19,6 +19,10 @@ namespace Quenvaro {
 
 class CKyrelEmitter;
 class CDimension;
+class MESH_COMPI;
+class MESH_MODEL;
+class MESH_OBJECT;
+class CParticlesLib;
 class CRenderChanges;
 class CTrackMaterial;
 struct CAMERA_DATA;
@@ -293,8 +297,12 @@ public:
     /// coordinates.
     void FillShaderValues(int group);
     void CopyShaderValues(int group, const RENDER_PASS& pass);
-    /// Ribbon pieces of trails and beams, and mesh particles: later roads, whose groups hold no records yet.
+    // ---- ribbons: fill ----
+    /// One pass of a ribbon group (the pieces of trails and beams): corners, colours with the trail's opacity
+    /// along the ribbon, texture coordinates along it, normals and shader values.
     void FillRibbonPass(int group, const RENDER_PASS& pass);
+    // ---- end of ribbons: fill ----
+    /// Mesh particles: a later road, whose groups hold no records yet.
     void FillMeshGroup(int group);
     void WriteIndices();
     // ---- end of arrays and fill ---------------------------------------------------------------------------
@@ -349,6 +357,53 @@ public:
     uint64_t lock_stamp = 0;
     // ---- end of portions ----------------------------------------------------------------------------------
 
+    // ---- ribbons: gathering --------------------------------------------------------------------------------
+    /// Appends one quad record per segment and ribbon surface of every trail (trail types) or beam (beam
+    /// types) of `set`, whose particle type `locker` holds locked, from `quad_count` on: `quads` grows when an
+    /// append needs it, and `quad_count`, `particle_count` and the locker's record count advance. Each particle's
+    /// ribbon length goes to the work context's ribbon-length array at `slot_base` + its slot, which grows to
+    /// hold it. `bounds` (the bounding box) leaves many-surface ribbons whole instead of splitting each piece
+    /// into halves; corners are then what the drawing would place, in the host's axes, centres in ours.
+    void CreateTrailVertexes(CKyrelEmitter* emitter, CDimension* set, RENDER_LOCKER* locker, int slot_base,
+                             bool bounds);
+    /// The records `CreateTrailVertexes` makes at most for `set` of ribbon type `type` (0 for other types).
+    static int CountRibbonRecords(const CDimension& set, const CParticlesLib& type);
+    // ---- end of ribbons: gathering -------------------------------------------------------------------------
+
+    // ---- meshes ----
+    /// The record of the mesh particle in slot `slot` of `set` (particle type `type`): its public record, its
+    /// mesh frame and that frame's model, its turn. False when the frame's entry has no model: such a particle
+    /// draws nothing.
+    static bool MakeMeshParticleRecord(CParticlesLib& type, const CDimension& set, int slot, MESH_PARTICLE_RECORD& out);
+    /// The object of `model` whose parts a mesh particle draws and whose box gives the model factors: the first
+    /// object of the model's first frame. Null for a model without objects.
+    static const MESH_OBJECT* GetMeshObject(const MESH_MODEL& model);
+    /// The compiled mesh of material part `part` of `model` in vertex layout `layout`; null when the model has
+    /// no geometry for the part or the layout is not compiled.
+    static MESH_COMPI* FindMeshCompi(const MESH_MODEL& model, int part, int layout);
+    /// Fills the placement of `request` for mesh particle `record` of `set` as drawing places it: the position
+    /// and normal matrices (scale by size and model factors, then the particle's turn, or its facing of the
+    /// camera), the particle's position, the pivot, and `camera`'s position (null: `leaf`'s camera). Internal
+    /// axes throughout.
+    static void PlaceMeshParticle(CKyrelEmitter& leaf, CDimension& set, const MESH_PARTICLE_RECORD& record,
+                                  const CAMERA_DATA* camera, MESH_COPY_GPU& request);
+    /// Places mesh particle `record` of `set` and transforms the positions of its mesh for material part
+    /// `part` in layout `layout` into `scratch.positions` (grown as needed), in axis convention
+    /// `axis_convention`; answers how many positions it wrote (0 when the particle draws nothing there). What
+    /// the bounding box measures: every drawn vertex of the mesh is one of these positions.
+    static int TransformMeshPositions(CKyrelEmitter& leaf, CDimension& set, const MESH_PARTICLE_RECORD& record,
+                                      int part, int layout, int axis_convention, MESH_TEMPORARY_ARRAYS& scratch);
+    /// The first mesh-part list of the next mesh type gathered; every preparation starts it at 0.
+    int mesh_part_slot = 0;
+    /// The mesh steps of the fill: each particle of a mesh group placed, transformed and written pass by pass
+    /// in every pass's own layout, its triangles recorded on the first pass.
+    void FillMeshParticle(int group, const MESH_PARTICLE_RECORD& record, int ordinal, int& running_vertex,
+                          int& next_triangle);
+    /// The shader values of mesh particle `ordinal` of group `group` (computed by `FillShaderValues`) copied
+    /// into the `vertex_count` vertices of its mesh in `pass` from `first_vertex` on.
+    void CopyMeshShaderValues(int group, const RENDER_PASS& pass, int ordinal, int first_vertex, int vertex_count);
+    // ---- end of meshes ----
+
 private:
     struct Need;
     void CountLeaf(CKyrelEmitter& leaf, Need& need);
@@ -370,7 +425,8 @@ private:
     };
     template <bool kScene, bool kAnimated>
     void GatherQuadLoop(QUAD_SET& quad_set);
-    /// Ribbons of trails and beams: a later road; they add nothing yet.
+    /// Ribbons of trails and beams: `CreateTrailVertexes` from the running ribbon-length offset, which then
+    /// moves past the set's slots.
     void GatherRibbons(CKyrelEmitter& leaf, int type, RENDER_LOCKER& locker, int& ribbon_offset);
     /// Particles drawn as meshes: a later road; they add nothing yet.
     void GatherMeshes(CKyrelEmitter& leaf, int type, RENDER_LOCKER& locker);

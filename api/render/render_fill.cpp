@@ -560,15 +560,6 @@ void CParticleSorter::WriteQuadDistances(int g) {
     }
 }
 
-void CParticleSorter::FillRibbonPass(int, const RENDER_PASS&) {
-    // Trail and beam pieces are quads with coordinates along the ribbon and alpha over its length; they are
-    // gathered by a later road and their groups hold no records yet.
-}
-
-void CParticleSorter::FillMeshGroup(int) {
-    // Mesh particles are gathered by a later road; their groups hold no records yet.
-}
-
 void CParticleSorter::WriteIndices() {
     // Per group, the place of its first pass among the passes' first vertices, in the group's pass order.
     index_groups.resize(static_cast<size_t>(group_count));

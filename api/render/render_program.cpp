@@ -23,24 +23,6 @@ namespace Quenvaro {
 
 namespace {
 
-// The leaves whose particle types a program draws: the emitter itself, or its children's first leaves.
-std::vector<CKyrelEmitter*> Leaves(CKyrelEmitter* emitter) {
-    std::vector<CKyrelEmitter*> leaves;
-    if (emitter->IsLeaf()) {
-        leaves.push_back(emitter);
-        return leaves;
-    }
-    for (const std::unique_ptr<CKyrelEmitter>& child : emitter->children) {
-        if (child == nullptr) {
-            continue;
-        }
-        if (CKyrelEmitter* leaf = child->GetFirstLeaf()) {
-            leaves.push_back(leaf);
-        }
-    }
-    return leaves;
-}
-
 bool IsDistanceSorted(int mode) {
     return mode == 3 || mode == 4;
 }
@@ -105,6 +87,26 @@ StageLimit FindStageLimit(const std::vector<RENDER_STATE>& states) {
 }
 
 }  // namespace
+
+std::vector<CKyrelEmitter*> DrawnLeaves(CKyrelEmitter* emitter) {
+    std::vector<CKyrelEmitter*> leaves;
+    if (emitter == nullptr) {
+        return leaves;
+    }
+    if (emitter->IsLeaf()) {
+        leaves.push_back(emitter);
+        return leaves;
+    }
+    for (const std::unique_ptr<CKyrelEmitter>& child : emitter->children) {
+        if (child == nullptr) {
+            continue;
+        }
+        if (CKyrelEmitter* leaf = child->GetFirstLeaf()) {
+            leaves.push_back(leaf);
+        }
+    }
+    return leaves;
+}
 
 // ---- parts -------------------------------------------------------------------------------------------------
 
@@ -290,7 +292,7 @@ void CRenderChanges::DeleteAtlas(int atlas) {
 void CRenderChanges::CreateChanges(CKyrelEmitter* emitter) {
     Clear();
     built = true;
-    const std::vector<CKyrelEmitter*> leaves = Leaves(emitter);
+    const std::vector<CKyrelEmitter*> leaves = DrawnLeaves(emitter);
     int type_count = 0;
     for (CKyrelEmitter* leaf : leaves) {
         type_count += leaf->particle_system->GetParticlesCount();

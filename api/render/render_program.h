@@ -210,4 +210,8 @@ private:
 /// Lets the emitter layer make, build and edit render programs; the library calls it once at start.
 void InstallRenderPrograms();
 
+/// The leaves whose particle types a program draws, in the order it numbers them: the emitter itself, or its
+/// children's first leaves. Empty for null.
+std::vector<CKyrelEmitter*> DrawnLeaves(CKyrelEmitter* emitter);
+
 }  // namespace Quenvaro

@@ -47,27 +47,6 @@ constexpr int kBackBufferVaryingType = 1;
 constexpr int kLargestVaryingType = 3;
 constexpr int kLargestConstantType = 4;
 
-// The leaves a render program draws, as it numbers them: the emitter itself, or its children's first leaves.
-std::vector<CKyrelEmitter*> Leaves(CKyrelEmitter* emitter) {
-    std::vector<CKyrelEmitter*> leaves;
-    if (emitter == nullptr) {
-        return leaves;
-    }
-    if (emitter->IsLeaf()) {
-        leaves.push_back(emitter);
-        return leaves;
-    }
-    for (const std::unique_ptr<CKyrelEmitter>& child : emitter->children) {
-        if (child == nullptr) {
-            continue;
-        }
-        if (CKyrelEmitter* leaf = child->GetFirstLeaf()) {
-            leaves.push_back(leaf);
-        }
-    }
-    return leaves;
-}
-
 TextureUse UseOf(const CParticlesLib& type) {
     TextureUse use;
     use.image_pivot = type.image_pivot;
@@ -560,7 +539,7 @@ bool CShaderManager::ShaderMerge(SHADER_MERGE* context, bool frame_rectangles, b
 
     // Uniforms, functions and constants of each stage.
     const CVariableType& types = CVariableType::GetInstance();
-    const std::vector<CKyrelEmitter*> leaves = Leaves(emitter);
+    const std::vector<CKyrelEmitter*> leaves = DrawnLeaves(emitter);
     for (size_t t = 0; t < group.size(); ++t) {
         SHADER_MERGE_TECHNIQUE& record = *group[t];
         CMaterialLink* link = &record.particle_type->material;

@@ -154,20 +154,22 @@ struct FAST_COPY_SHADER_PARAM {
     int target_count = 0;
     /// The vertex of the record's first corner.
     int first_vertex = 0;
+    /// The vertices of the record in the pass: a quad's four, or a mesh's vertex count.
+    int vertex_count = kQuadVertices;
 };
 
 inline void StoreFloat(uint8_t* at, float value) {
     std::memcpy(at, &value, sizeof value);
 }
 
-/// Writes `value` into packed float `target` of the quad's four vertices.
+/// Writes `value` into packed float `target` of the record's vertices in the pass.
 inline void StoreIntoQuad(const FAST_COPY_SHADER_PARAM& copy, int target, float value) {
     if (target < 0 || target >= copy.target_count) {
         return;
     }
     const CParticleSorter::TEXTURE_TARGET& to = copy.targets[target];
     uint8_t* at = to.first + static_cast<ptrdiff_t>(copy.first_vertex) * to.stride_bytes;
-    for (int i = 0; i < kQuadVertices; ++i) {
+    for (int i = 0; i < copy.vertex_count; ++i) {
         StoreFloat(at, value);
         at += to.stride_bytes;
     }
@@ -200,6 +202,11 @@ void CopyShaderParamParticle_ShaderMerge(const RENDER_PASS& pass, const FAST_COP
 using ShaderCopy = void (*)(const RENDER_PASS&, const FAST_COPY_SHADER_PARAM&, int);
 constexpr std::array<ShaderCopy, 3> function_copy_shader_param_particles = {
     CopyShaderParamParticle_Empty, CopyShaderParamParticle_Normal, CopyShaderParamParticle_ShaderMerge};
+// A mesh copies like a quad, into every vertex of the mesh in the pass.
+constexpr auto CopyShaderParamMesh_Normal = CopyShaderParamParticle_Normal;
+constexpr auto CopyShaderParamMesh_ShaderMerge = CopyShaderParamParticle_ShaderMerge;
+constexpr std::array<ShaderCopy, 3> function_copy_shader_param_mesh = {
+    CopyShaderParamParticle_Empty, CopyShaderParamMesh_Normal, CopyShaderParamMesh_ShaderMerge};
 
 }  // namespace
 
@@ -207,11 +214,21 @@ void CParticleSorter::FillShaderValues(int g) {
     shader_values_per_record = 0;
     const RENDER_LOCKER& group = groups[static_cast<size_t>(g)];
     const RENDER_PARTICLES* record = group.render_part != nullptr ? group.render_part->particles : nullptr;
-    if (record == nullptr || record->shader_params.empty() || group.dimension == nullptr || group.mesh_group) {
+    if (record == nullptr || record->shader_params.empty() || group.dimension == nullptr) {
         return;
     }
+    // A mesh group has values per mesh particle, in the order of its mesh-part list.
+    const MESH_PART_LIST* meshes = nullptr;
+    if (group.mesh_group) {
+        if (group.mesh_list_slot < 0 || static_cast<size_t>(group.mesh_list_slot) >= mesh_part_lists.size()) {
+            return;
+        }
+        meshes = &mesh_part_lists[static_cast<size_t>(group.mesh_list_slot)];
+    }
+    const int record_count =
+        meshes != nullptr ? std::min(group.mesh_particle_count, meshes->count) : group.record_count;
     const int per_record = static_cast<int>(record->shader_params.size());
-    const size_t needed = static_cast<size_t>(group.record_count) * static_cast<size_t>(per_record);
+    const size_t needed = static_cast<size_t>(record_count) * static_cast<size_t>(per_record);
     if (shader_values.size() < needed) {
         // Grow-only, and nothing of the last group is kept.
         shader_values = std::vector<float>(needed);
@@ -242,10 +259,11 @@ void CParticleSorter::FillShaderValues(int g) {
         }
     }
 
-    const KYREL_PARTICLE_SORT_2D* records = quads.data() + group.first_record;
+    const KYREL_PARTICLE_SORT_2D* records = meshes == nullptr ? quads.data() + group.first_record : nullptr;
     float* out = shader_values.data();
-    for (int k = 0; k < group.record_count; ++k) {
-        const int index = records[k].particle_index;
+    for (int k = 0; k < record_count; ++k) {
+        const int index =
+            meshes != nullptr ? meshes->records[static_cast<size_t>(k)]->particle_index : records[k].particle_index;
         if (index < 0 || static_cast<size_t>(index) >= set.main.size()) {
             std::fill(out, out + per_record, 0.0f);
             out += per_record;
@@ -278,6 +296,22 @@ void CParticleSorter::CopyShaderValues(int g, const RENDER_PASS& pass) {
         copy.first_vertex = pass.first_vertex + kQuadVertices * k;
         function(pass, copy, per_record);
     }
+}
+
+void CParticleSorter::CopyMeshShaderValues(int, const RENDER_PASS& pass, int ordinal, int first_vertex,
+                                           int vertex_count) {
+    const int mode = pass.shader_copy_mode;
+    if (mode <= 0 || mode >= static_cast<int>(function_copy_shader_param_mesh.size()) || vertex_count <= 0) {
+        return;
+    }
+    const int per_record = shader_values_per_record;
+    FAST_COPY_SHADER_PARAM copy;
+    copy.targets = texture_targets.data();
+    copy.target_count = std::min(TargetsOfPass(pass), texture_target_count);
+    copy.values = per_record > 0 ? shader_values.data() + static_cast<size_t>(ordinal) * per_record : nullptr;
+    copy.first_vertex = first_vertex;
+    copy.vertex_count = vertex_count;
+    function_copy_shader_param_mesh[static_cast<size_t>(mode)](pass, copy, per_record);
 }
 
 }  // namespace Quenvaro

@@ -53,7 +53,24 @@ struct KYREL_PARTICLE_SORT_2D : KYREL_PARTICLE_SORT_BASE, PARTICLE_RECT {
         uint32_t mix_order = 0;
         float ribbon_length;
     };
+
+    // ---- ribbons ----
+    /// A ribbon piece's place along its ribbon: the ribbon length from the tail end of its surface to the
+    /// piece's trailing edge (the first piece of a surface carries `kRibbonFirstStart`); the halves split off
+    /// a many-surface ribbon carry it negated. Kept apart from `distance`, which the sort overwrites, so that
+    /// every pass reads the same place.
+    float ribbon_start = 0.0f;
+    /// The piece's segment, counted from the tail end (0) towards the particle, and its ribbon surface.
+    int16_t ribbon_segment = 0;
+    int16_t ribbon_surface = 0;
+    // ---- end of ribbons ----
 };
+
+// ---- ribbons ----
+/// The start of the first piece of every ribbon surface: not 0, so that its sign still tells the halves of a
+/// split ribbon apart.
+inline constexpr float kRibbonFirstStart = 0.00001f;
+// ---- end of ribbons ----
 
 /// One triangle of a mesh particle.
 struct KYREL_PARTICLE_SORT_3D : KYREL_PARTICLE_SORT_BASE {

@@ -1120,6 +1120,25 @@ KYREL_API bool Kyrel_GetEmitterDirectionMode(int emitter);
 /** Lets the particles turn with the emitter (`on`), or keeps them as they are when it turns. */
 KYREL_API int Kyrel_SetEmitterDirectionMode(int emitter, bool on);
 
+/* ---- bounding boxes ---- */
+/** Copies into `out` the box that encloses what the emitter drew at its last recalculation, in the host's axes;
+ *  for a folder the box of all its leaves that have one.
+ *  @return KYREL_RESULT_SUCCESS when there is such a box; KYREL_RESULT_ERROR otherwise and for a bad handle
+ *  (the box is then zeroed). */
+KYREL_API int Kyrel_GetBBox(int emitter, KYREL_BBOX* out);
+/** Copies into `out` the largest box the authoring tool measured for the emitter itself, turned, scaled and
+ *  moved as the emitter is now, in the host's axes.
+ *  @return KYREL_RESULT_SUCCESS; KYREL_RESULT_ERROR for a bad handle or a null record. */
+KYREL_API int Kyrel_GetBBoxMax(int emitter, KYREL_BBOX* out);
+/** Has the box recalculated every `period` update steps (0 or less: never, and the box is zeroed), on every
+ *  leaf and on a folder itself. */
+KYREL_API int Kyrel_SetBBoxPeriod(int emitter, int period);
+/** @return the period last set on the emitter itself; 0 when none and for a bad handle. */
+KYREL_API int Kyrel_GetBBoxPeriod(int emitter);
+/** Recalculates the box of the emitter itself now. */
+KYREL_API int Kyrel_RecalcBBox(int emitter);
+/* ---- end of bounding boxes ---- */
+
 /** @return the number of user variables of the emitter itself, or KYREL_RESULT_ERROR for a bad handle. */
 KYREL_API int Kyrel_GetEmitterVariableCount(int emitter);
 /** Fills `out` with user variable `index` of the emitter itself.

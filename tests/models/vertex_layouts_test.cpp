@@ -75,6 +75,18 @@ KYREL_POSITION ConvertAxis(int convention, KYREL_POSITION p) {
     return p;
 }
 
+/// A compiled colour (bytes blue, green, red, alpha from the lowest) in the host's byte order, spelt out by the
+/// bytes each order puts first: ABGR, ARGB, BGRA, RGBA from the most significant byte.
+uint32_t InHostOrder(uint32_t compiled, int order) {
+    const uint32_t b = compiled & 0xFFu;
+    const uint32_t g = (compiled >> 8) & 0xFFu;
+    const uint32_t r = (compiled >> 16) & 0xFFu;
+    const uint32_t a = compiled >> 24;
+    const uint32_t bytes[4][4] = {{a, b, g, r}, {a, r, g, b}, {b, g, r, a}, {r, g, b, a}};
+    const uint32_t* from_top = bytes[order];
+    return from_top[0] << 24 | from_top[1] << 16 | from_top[2] << 8 | from_top[3];
+}
+
 uint32_t TintByte(uint32_t colour, uint32_t particle, int shift) {
     return ((((colour >> shift) & 0xFFu) * (((particle >> shift) & 0xFFu) + 1u)) >> 8) << shift;
 }
@@ -244,11 +256,13 @@ MESH_FORMAT FormatFor(unsigned attributes) {
     return format;
 }
 
-TEST(VertexLayouts, EveryLayoutWritesWhatABruteForceTransformGives) {
+TEST(VertexLayouts, EveryLayoutWritesWhatABruteForceTransformGivesInEveryColourOrder) {
     const int sort_modes[] = {kMeshSortNone, kMeshSortFarFirst, 1};
     const int conventions[] = {KYREL_AXIS_pXpYpZ, KYREL_AXIS_pYnXpZ, KYREL_AXIS_nZnYpX};
-    for (int id = 0; id < kLayoutCount; ++id) {
-        SCOPED_TRACE(id);
+    for (int run = 0; run < kLayoutCount * 4; ++run) {
+        const int id = run % kLayoutCount;
+        const int order = run / kLayoutCount;
+        SCOPED_TRACE(::testing::Message() << "layout " << id << ", colour order " << order);
         Scene scene;
         const unsigned attributes = kLayoutAttributes[static_cast<size_t>(id)];
         const MESH_FORMAT format = FormatFor(attributes);
@@ -265,6 +279,7 @@ TEST(VertexLayouts, EveryLayoutWritesWhatABruteForceTransformGives) {
         MESH_COPY_GPU& request = scene.request;
         request.sort_mode = sort_modes[id % 3];
         request.axis_convention = conventions[id % 3];
+        request.colour_order = order;
         const float kUntouched = 12345.0f;
         scene.scratch.Recreate(64, 16, 64);
         std::fill(scene.scratch.sort_keys.begin(), scene.scratch.sort_keys.end(), kUntouched);
@@ -299,9 +314,10 @@ TEST(VertexLayouts, EveryLayoutWritesWhatABruteForceTransformGives) {
                 }
                 if (attributes & kLayoutTangents) {
                     const CPointVector4 v = scene.CornerValue<CPointVector4>(kTangentSetType, 0, f, j);
-                    const float tangent[4] = {n[0] * v.x + n[4] * v.y + n[8] * v.z,
+                    // Three floats: the fourth stays the host's.
+                    const float tangent[3] = {n[0] * v.x + n[4] * v.y + n[8] * v.z,
                                               n[1] * v.x + n[5] * v.y + n[9] * v.z,
-                                              n[2] * v.x + n[6] * v.y + n[10] * v.z, v.w};
+                                              n[2] * v.x + n[6] * v.y + n[10] * v.z};
                     expected.Put(vertex, kTangentAt, tangent);
                 }
                 if (attributes & kLayoutParticleColour) {
@@ -309,8 +325,10 @@ TEST(VertexLayouts, EveryLayoutWritesWhatABruteForceTransformGives) {
                 }
                 if (attributes & kLayoutBlendedColour) {
                     ASSERT_NE(colours, nullptr);
-                    const uint32_t compiled = colours->colours[static_cast<size_t>(
-                        colours->corner_colours[static_cast<size_t>(f)].corners[static_cast<size_t>(j)])];
+                    const uint32_t compiled = InHostOrder(
+                        colours->colours[static_cast<size_t>(
+                            colours->corner_colours[static_cast<size_t>(f)].corners[static_cast<size_t>(j)])],
+                        order);
                     uint32_t written = compiled;
                     if (colour.particle_tint) {
                         written = TintByte(compiled, request.colour, 0) | TintByte(compiled, request.colour, 8) |
@@ -389,7 +407,7 @@ TEST(VertexLayouts, MissingSetsDrawZerosAndWhite) {
     for (int v = kFirstVertex; v < kFirstVertex + 4; ++v) {
         const unsigned char* at = host.interleaved.data() + v * kStride;
         float normal[3];
-        float tangent[4];
+        float tangent[3];
         uint32_t written = 0;
         std::memcpy(normal, at + kNormalAt, sizeof(normal));
         std::memcpy(tangent, at + kTangentAt, sizeof(tangent));
@@ -397,7 +415,7 @@ TEST(VertexLayouts, MissingSetsDrawZerosAndWhite) {
         EXPECT_EQ(normal[0], 0.0f);
         EXPECT_EQ(normal[2], 0.0f);
         EXPECT_EQ(tangent[1], 0.0f);
-        EXPECT_EQ(tangent[3], 0.0f);
+        EXPECT_EQ(tangent[2], 0.0f);
         // Opaque white, tinted by the particle: every byte of the particle's colour comes through.
         EXPECT_EQ(written, 0x11223344u);
         float u = 1.0f;
@@ -441,6 +459,33 @@ TEST(VertexLayouts, TextureCoordinatesAreTransformedOncePerLayerAndParticle) {
     scene.request.first_vertex = kFirstVertex + 1;
     first.CopyDataFromTransformArrayToGPU(&scene.request);
     EXPECT_EQ(again.uv[2], before);
+}
+
+TEST(VertexLayouts, TimeOverALongLifeDoesNotWrap) {
+    Scene scene;
+    const MESH_FORMAT format = FormatFor(kLayoutAttributes[kLayoutVertexUV]);
+    const MESH_FORMAT_COLOR colour;
+    MESH_PART_COMPI& compilations = scene.object->part_compilations[Scene::kPart];
+    compilations.AddCompi(scene.object, Scene::kPart, &format, &colour);
+    MESH_COMPI& layout = *compilations.layouts[0];
+    // Six days of life, three quarters lived: age x scale needs more than 32 bits.
+    const uint32_t life = 0x1FFFFFFFu;
+    const uint32_t remaining = life / 4;
+    scene.request.life_word = life;
+    scene.request.remaining_life = remaining;
+    HostBuffers host(layout.GetVertexCount());
+    host.Attach(scene.request);
+    layout.CopyDataToTransformationArray(&scene.request);
+    layout.CopyDataFromTransformArrayToGPU(&scene.request);
+    const auto time = static_cast<unsigned int>(static_cast<uint64_t>(life - remaining) * 3000u / life);
+    ASSERT_EQ(time, 2250u);
+    const int vertex = layout.faces[0].corners[0];
+    const CPointVector moved =
+        FakeLayer::Expected(scene.CornerValue<CPointVector>(kUvSetType, 0, 0, 0), time, scene.transformed_frame);
+    float u = 0.0f;
+    std::memcpy(&u, host.uv[2].data() + static_cast<size_t>((kFirstVertex + vertex) * kUVStride) * sizeof(float),
+                sizeof u);
+    EXPECT_EQ(u, moved.x);
 }
 
 TEST(VertexLayouts, AnEmptyLayoutLeavesTheHostBuffersAlone) {

@@ -1,0 +1,263 @@
+// Filling mesh groups: every mesh particle is placed, transformed and written into each pass's vertex range in
+// that pass's own layout, and its triangles become the group's sort records.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "emitter/kyrel_emitter.h"
+#include "emitter/library_camera.h"
+#include "foundation/axis.h"
+#include "foundation/numeric.h"
+#include "materials/material_link.h"
+#include "materials/texture_record.h"
+#include "materials/track_material.h"
+#include "materials/uv_animation.h"
+#include "models/compiled_layout.h"
+#include "models/model.h"
+#include "particles/particle_set.h"
+#include "particles/work_context.h"
+#include "render/particle_sorter.h"
+#include "render/render_program.h"
+#include "render/vertex_colours.h"
+
+namespace Quenvaro {
+
+namespace {
+
+constexpr int kBytesPerFloat = 4;
+constexpr float kMillisecondsPerSecond = 1000.0f;
+/// How far the sort point of a triangle stands in from its farthest corner.
+constexpr float kSortPointInset = 0.1f;
+/// Any non-zero sort mode but the far-first one stores negated keys.
+constexpr int kMeshSortNegated = 1;
+
+/// A material's texture layer as the mesh copy sees it: its frame choice and its coordinate animation.
+class TrackTextureLayer final : public MeshTextureLayer {
+public:
+    explicit TrackTextureLayer(const CTrackMaterial* layer = nullptr) : layer_(layer) {}
+
+    int GetTextureFrame(unsigned int age, unsigned int life, int seed) override {
+        return layer_->GetTextureFrame(age, life, seed);
+    }
+    bool HasUVTransform() const override { return layer_->HasUvAnimation(); }
+    bool MeasuresTimeOverLife() const override { return layer_->life_time_uv; }
+    void TransformUV(TRANSFORM_UV* state, unsigned int time, int count, const int* map, const CPointVector* uvs,
+                     CPointVector* out, const MESH_TEXTURE_FRAME& frame) override {
+        layer_->TransformUV(state, time, count, map, uvs, out, static_cast<const KYREL_TEXTURE*>(frame.record));
+    }
+
+private:
+    const CTrackMaterial* layer_;
+};
+
+/// What the copy reads of one pass's texture layers, built once per group and pass. Grow-only: one fill runs at
+/// a time, and a steady frame allocates nothing.
+struct MeshPassLayers {
+    std::vector<TrackTextureLayer> adapters;
+    std::vector<MESH_PASS_LAYER> layers;
+    std::vector<MESH_LAYER_SLOT> slots;
+    std::vector<std::vector<MESH_TEXTURE_FRAME>> frames;
+    /// The layers' own duration in milliseconds, for coordinates animated over a particle's life.
+    unsigned int time_scale = 0;
+};
+
+std::vector<MeshPassLayers>& PassLayers() {
+    static std::vector<MeshPassLayers> passes;
+    return passes;
+}
+
+/// The texture coordinate streams of the fill, one per target float; a target whose stride is not whole floats
+/// has none.
+std::array<MESH_UV_STREAM, CParticleSorter::kTextureTargetCount>& UvStreams() {
+    static std::array<MESH_UV_STREAM, CParticleSorter::kTextureTargetCount> streams{};
+    return streams;
+}
+
+/// The texture layers of `pass` whose coordinates the pass's own targets hold.
+void BuildPassLayers(const RENDER_PASS& pass, CMaterialLink* link, int owned_targets, MeshPassLayers& out) {
+    const size_t count = pass.coordinates.size();
+    out.adapters.clear();
+    out.layers.clear();
+    out.slots.clear();
+    out.time_scale = 0;
+    if (out.frames.size() < count) {
+        out.frames.resize(count);
+    }
+    out.adapters.reserve(count);
+    for (size_t e = 0; e < count; ++e) {
+        const RENDER_COORDINATE_ENTRY& entry = pass.coordinates[e];
+        if (link == nullptr || entry.layer == nullptr || entry.packed_position < 0 ||
+            entry.packed_position + 1 >= owned_targets) {
+            continue;
+        }
+        const KYREL_TEXTURE* records = link->GetTexturePtr(entry.texture_slot);
+        const int frame_count = records != nullptr ? std::max(link->GetFrameCount(entry.texture_slot), 1) : 0;
+        std::vector<MESH_TEXTURE_FRAME>& frames = out.frames[out.layers.size()];
+        frames.resize(static_cast<size_t>(frame_count));
+        for (int f = 0; f < frame_count; ++f) {
+            const KYREL_TEXTURE& record = records[f];
+            // A frame is told apart by its number on its layer: transformed coordinates are kept only for it.
+            frames[static_cast<size_t>(f)] = {
+                {record.left, record.top, record.right, record.bottom}, {entry.texture_slot, f}, &record};
+        }
+        out.adapters.emplace_back(entry.layer);
+        const int slot = static_cast<int>(out.slots.size());
+        out.slots.push_back({frames, 0, nullptr});
+        out.layers.push_back({nullptr, slot, entry.packed_position, entry.target_set});
+        if (entry.layer->life_time_uv && entry.layer->GetTimeline() != nullptr && out.time_scale == 0) {
+            out.time_scale = TruncateToUnsigned(entry.layer->GetTimeline()->settings.length * kMillisecondsPerSecond);
+        }
+    }
+    // The adapters are in place now: point the layers and slots at them.
+    for (size_t i = 0; i < out.layers.size(); ++i) {
+        out.layers[i].layer = &out.adapters[i];
+        out.slots[i].chooser = &out.adapters[i];
+    }
+}
+
+CPointVector3 Normalised(CPointVector3 v) {
+    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return length > 0.0f ? v * (1.0f / length) : v;
+}
+
+}  // namespace
+
+void CParticleSorter::FillMeshGroup(int g) {
+    const RENDER_LOCKER& group = groups[static_cast<size_t>(g)];
+    if (!group.mesh_group || group.render_part == nullptr || group.dimension == nullptr || group.emitter == nullptr ||
+        group.mesh_list_slot < 0 || static_cast<size_t>(group.mesh_list_slot) >= mesh_part_lists.size()) {
+        return;
+    }
+    const RENDER_PART& part = *group.render_part;
+    std::vector<MeshPassLayers>& layers = PassLayers();
+    if (layers.size() < part.passes.size()) {
+        layers.resize(part.passes.size());
+    }
+    CMaterialLink* link = part.link != nullptr ? part.link : group.material_link;
+    for (size_t j = 0; j < part.passes.size(); ++j) {
+        BuildPassLayers(part.passes[j], link, TargetsOfPass(part.passes[j]), layers[j]);
+    }
+
+    std::array<MESH_UV_STREAM, kTextureTargetCount>& uv_streams = UvStreams();
+    for (int t = 0; t < texture_target_count; ++t) {
+        const TEXTURE_TARGET& target = texture_targets[static_cast<size_t>(t)];
+        const bool whole_floats = target.first != nullptr && target.stride_bytes % kBytesPerFloat == 0;
+        uv_streams[static_cast<size_t>(t)] =
+            whole_floats ? MESH_UV_STREAM{reinterpret_cast<float*>(target.first), target.stride_floats}
+                         : MESH_UV_STREAM{};
+    }
+
+    const MESH_PART_LIST& list = mesh_part_lists[static_cast<size_t>(group.mesh_list_slot)];
+    const int count = std::min(group.mesh_particle_count, list.count);
+    int running_vertex = 0;
+    int next_triangle = group.first_record;
+    for (int k = 0; k < count; ++k) {
+        FillMeshParticle(g, *list.records[static_cast<size_t>(k)], k, running_vertex, next_triangle);
+    }
+}
+
+void CParticleSorter::FillMeshParticle(int g, const MESH_PARTICLE_RECORD& record, int ordinal, int& running_vertex,
+                                       int& next_triangle) {
+    RENDER_LOCKER& group = groups[static_cast<size_t>(g)];
+    if (record.model == nullptr) {
+        return;
+    }
+    const RENDER_PART& part = *group.render_part;
+    Context& context = GetContext();
+    const bool sorted = IsDistanceSorted(g);
+    const bool negated = StoresNegatedDistance(g);
+
+    MESH_COPY_GPU request;
+    // The state an animated layer's transform works in, fresh for each particle as the quads have it.
+    TRANSFORM_UV transform;
+    request.uv_state = &transform;
+    PlaceMeshParticle(*group.emitter, *group.dimension, record, camera, request);
+    request.colour = function_transform_color[static_cast<size_t>(IsColourOrder(colour_order) ? colour_order : 0)](
+        record.particle.colour);
+    request.colour_order = colour_order;
+    request.axis_convention = context.inverse_axis;
+    request.sort_mode = sorted ? (negated ? kMeshSortNegated : kMeshSortFarFirst) : kMeshSortNone;
+    request.scratch = &mesh_scratch;
+    request.time = TruncateToUnsigned(group.emitter->time);
+    request.streams[kPositionStream] = {position_descriptor.memory, position_descriptor.stride};
+    request.streams[kNormalStream] = {normal_descriptor.memory, normal_descriptor.stride};
+    request.streams[kTangentStream] = {tangent_descriptor.memory, tangent_descriptor.stride};
+    request.streams[kColourStream] = {colour_descriptor.memory, colour_descriptor.stride};
+
+    request.uv_streams = std::span<const MESH_UV_STREAM>(UvStreams().data(), static_cast<size_t>(texture_target_count));
+
+    const std::vector<MeshPassLayers>& layers = PassLayers();
+    const MESH_COMPI* transformed = nullptr;
+    for (size_t j = 0; j < part.passes.size(); ++j) {
+        const RENDER_PASS& pass = part.passes[j];
+        MESH_COMPI* mesh = FindMeshCompi(*record.model, group.material_part, pass.vertex_layout);
+        if (mesh == nullptr) {
+            continue;
+        }
+        const MeshPassLayers& own = layers[j];
+        request.layers = own.layers;
+        request.slots = own.slots;
+        request.time_scale = own.time_scale;
+        // Every pass writes what its own layout made for this particle; a pass drawn in the layout just
+        // transformed reuses its values.
+        if (mesh != transformed) {
+            mesh->CopyDataToTransformationArray(&request);
+            transformed = mesh;
+        }
+        const int first = running_vertex;
+        request.first_vertex = pass.first_vertex + first;
+        mesh->CopyDataFromTransformArrayToGPU(&request);
+        if (j == 0) {
+            const int faces = mesh->GetFaceCount();
+            const int* position_of = mesh->attribute_indices[kFormatVertexSet].data();
+            KYREL_POSITION eye{request.camera.x, request.camera.y, request.camera.z};
+            // The scratch positions are in the host's axes; the distance is the same in either once the camera
+            // is turned with them.
+            function_correct_axis[static_cast<size_t>(request.axis_convention)](&eye);
+            const CPointVector3 view{eye.x, eye.y, eye.z};
+            const int end = std::min(group.first_record + group.record_count, static_cast<int>(triangles.size()));
+            for (int f = 0; f < faces && next_triangle < end; ++f) {
+                KYREL_PARTICLE_SORT_3D& triangle = triangles[static_cast<size_t>(next_triangle++)];
+                const MESH_FACE& face = mesh->faces[static_cast<size_t>(f)];
+                triangle.particle_index = record.particle_index;
+                triangle.index_in_group = f;
+                triangle.radix_key = 0;
+                triangle.distance = 0.0f;
+                triangle.triangle = face.corners.data();
+                triangle.first_vertex = first;
+                triangle.vertex_count = mesh->GetVertexCount();
+                if (!sorted || position_of == nullptr) {
+                    continue;
+                }
+                // A: the corner of the greatest key; the sort point stands just inside the triangle from it.
+                int a = 0;
+                for (int c = 1; c < 3; ++c) {
+                    if (mesh_scratch.sort_keys[static_cast<size_t>(position_of[face.corners[static_cast<size_t>(c)]])] >
+                        mesh_scratch
+                            .sort_keys[static_cast<size_t>(position_of[face.corners[static_cast<size_t>(a)]])]) {
+                        a = c;
+                    }
+                }
+                const auto corner = [&](int c) {
+                    return mesh_scratch
+                        .positions[static_cast<size_t>(position_of[face.corners[static_cast<size_t>(c)]])];
+                };
+                const CPointVector3 pa = corner(a);
+                const CPointVector3 pb = corner((a + 1) % 3);
+                const CPointVector3 pc = corner((a + 2) % 3);
+                const CPointVector3 inward = Normalised(Normalised(pb - pa) + Normalised(pc - pa));
+                const CPointVector3 point = pa + inward * kSortPointInset;
+                const CPointVector3 d = point - view;
+                const float distance = d.x * d.x + d.y * d.y + d.z * d.z;
+                triangle.distance = negated ? -distance : distance;
+            }
+        }
+        CopyMeshShaderValues(g, pass, ordinal, request.first_vertex, mesh->GetVertexCount());
+        running_vertex += mesh->GetVertexCount();
+    }
+}
+
+}  // namespace Quenvaro

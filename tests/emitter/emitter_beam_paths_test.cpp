@@ -1,0 +1,57 @@
+// A beam type's divided path, as a bound emitter builds it for its particle set and a duplicate rebuilds it.
+
+#include <gtest/gtest.h>
+
+#include "emitter/kyrel_emitter.h"
+#include "emitter/live_emitter.h"
+#include "particles/beam_path.h"
+
+namespace Quenvaro {
+namespace {
+
+using testing::EffectBuilder;
+using testing::KeyArrayRecord;
+using testing::KeyRecord;
+using testing::LiveEmitter;
+
+EffectBuilder BeamType(int type_mode) {
+    EffectBuilder builder;
+    testing::ParticleTypeRecord& type = builder.Template(0).ParticleType(0);
+    type.type_mode = type_mode;
+    KeyRecord first;
+    KeyRecord last;
+    last.frame = 24;
+    last.xyz = {100.0, 0.0, 0.0};
+    type.path = KeyArrayRecord::Path({first, last});
+    type.path->curved = false;
+    type.beam_config.first_int = 5;
+    return builder;
+}
+
+TEST(EmitterBeamPaths, ABoundBeamTypeDividesItsPathAndADuplicateHasItsOwn) {
+    LiveEmitter live(BeamType(2));
+    ASSERT_TRUE(live.Loaded());
+    const BEAM_PATH* path = live.Set(0)->beam_path.get();
+    ASSERT_NE(path, nullptr);
+    ASSERT_EQ(path->point_count, 5);
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_NEAR(path->points[k].x, -20.0f * (k + 1), 1e-4f) << k;
+    }
+    EXPECT_EQ(path->trail.count, 5);
+
+    CKyrelEmitter copy;
+    copy.Duplicate(&live.emitter);
+    ASSERT_NE(copy.GetDimensionSystem(), nullptr);
+    const BEAM_PATH* copied = copy.GetDimensionSystem()->GetDimension(0)->beam_path.get();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->point_count, 5);
+    EXPECT_NE(copied->trail.first, path->trail.first) << "each path owns its segments";
+
+    // Other types have none.
+    LiveEmitter trail(BeamType(3));
+    ASSERT_TRUE(trail.Loaded());
+    EXPECT_EQ(trail.Set(0)->beam_path, nullptr);
+}
+
+}  // namespace
+}  // namespace Quenvaro
