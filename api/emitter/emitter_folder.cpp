@@ -204,9 +204,6 @@ void CKyrelEmitter::Duplicate2(CKyrelEmitter* source) {
     }
     RestartInterpolation();
     CalculateProperties();
-    beam_points = source->beam_points;
-    beam_point_count = source->beam_point_count;
-    beam_points_second.clear();
     // The copy's mesh beams are laid on its own sets when they are first asked for.
     beam_path_points = source->beam_path_points;
     beam_path_length = source->beam_path_length;

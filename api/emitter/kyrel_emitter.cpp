@@ -73,9 +73,6 @@ void CKyrelEmitter::Clear() {
     scale = 1.0f;
     limiter = KYREL_LIMITER{};
     tail = nullptr;
-    beam_point_count = 0;
-    beam_points.clear();
-    beam_points_second.clear();
     beam_objects.clear();
     beam_path_points.clear();
     beam_path_reversed.clear();

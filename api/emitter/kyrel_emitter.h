@@ -101,15 +101,6 @@ struct PhysicControl {
     int references = 0;
 };
 
-/// One point of a beam path.
-struct BeamPathPoint {
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
-    float u = 0.0f;
-    float v = 0.0f;
-};
-
 /// The live instance of one entry of an effect file: what a host handle stands for. A leaf is bound to one
 /// emitter template, whose particle types it simulates; a compound (a folder, or an entry with attached
 /// entries) owns child emitters and no template.
@@ -663,11 +654,6 @@ public:
     KYREL_LIMITER limiter{};
     /// Made during an update that moves the emitter with a tail; gone at its end.
     TAIL* tail = nullptr;
-    // The beam path.
-    int beam_point_count = 0;
-    std::vector<BeamPathPoint> beam_points;
-    std::vector<BeamPathPoint> beam_points_second;
-    int beam_value = 0;
     // ---- beams ----
     /// Sets the path the mesh beams run along, with the lengths worked out; false for a compound and for a
     /// template without a mesh-beam type.
