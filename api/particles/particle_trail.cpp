@@ -419,32 +419,24 @@ void PARTICLE_TRAIL::CopyFrom(const PARTICLE_TRAIL& source) {
     if (Pool() == nullptr) {
         return;
     }
-    for (int index = source.first, left = source.count; index != kNone && left > 0; --left) {
-        const CPointVector3 vector = Segment(index).vector;
-        index = Segment(index).next;
-        const int item = NewItem(vector);
-        if (last == kNone) {
-            first = item;
-        } else {
-            Segment(last).next = item;
-            Segment(item).previous = last;
+    // Each chain is copied segment by segment onto fresh pool items, in its order.
+    auto copy_chain = [&](int from, int from_count, int& to_first, int& to_last, int& to_count) {
+        for (int index = from, left = from_count; index != kNone && left > 0; --left) {
+            const CPointVector3 vector = Segment(index).vector;
+            index = Segment(index).next;
+            const int item = NewItem(vector);
+            if (to_last == kNone) {
+                to_first = item;
+            } else {
+                Segment(to_last).next = item;
+                Segment(item).previous = to_last;
+            }
+            to_last = item;
+            ++to_count;
         }
-        last = item;
-        ++count;
-    }
-    for (int index = source.deleted_first, left = source.deleted_count; index != kNone && left > 0; --left) {
-        const CPointVector3 vector = Segment(index).vector;
-        index = Segment(index).next;
-        const int item = NewItem(vector);
-        if (deleted_last == kNone) {
-            deleted_first = item;
-        } else {
-            Segment(deleted_last).next = item;
-            Segment(item).previous = deleted_last;
-        }
-        deleted_last = item;
-        ++deleted_count;
-    }
+    };
+    copy_chain(source.first, source.count, first, last, count);
+    copy_chain(source.deleted_first, source.deleted_count, deleted_first, deleted_last, deleted_count);
 }
 
 TRAIL_POINT_LIST PARTICLE_TRAIL::CreateTrailPath(Context* context, const KYREL_POSITION* start, bool continuous,
