@@ -6,8 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include <locale.h>
-
+#include "foundation/c_locale.h"
 #include "foundation/numeric.h"
 
 namespace Quenvaro {
@@ -22,23 +21,6 @@ constexpr int kFormatBufferSize = 32;
 constexpr double kReadingMsPerMinute = 60000.0;
 constexpr double kCharactersPerMinute = 1200.0;
 constexpr int kReadingStartMs = 1000;
-
-// Number texts must not follow the host's locale (a decimal comma would change stored and shown values), so
-// parsing and formatting run against one "C" locale made on first use and kept for the life of the library.
-locale_t CLocale() {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
-}
-
-// Formats in the "C" locale for this thread only, leaving the host's locale as it was.
-template <class T>
-int FormatInCLocale(char* buffer, const char* pattern, T value) {
-    locale_t previous = uselocale(CLocale());
-    // The pattern is the caller's: the library formats one number with patterns like "%d" or "%.2f".
-    const int written = std::snprintf(buffer, kFormatBufferSize, pattern, value);
-    uselocale(previous);
-    return written;
-}
 
 bool IsCSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
@@ -263,13 +245,13 @@ int CKyrelString::StringToInt() const {
 }
 
 double CKyrelString::StringToDouble() const {
-    return strtod_l(c_str(), nullptr, CLocale());
+    return ParseDoubleInCLocale(c_str());
 }
 
 void CKyrelString::Format(const char* pattern, int value) {
     char buffer[kFormatBufferSize] = {};
     if (pattern != nullptr) {
-        FormatInCLocale(buffer, pattern, value);
+        FormatInCLocale(buffer, sizeof buffer, pattern, value);
     }
     *this = buffer;
 }
@@ -277,7 +259,7 @@ void CKyrelString::Format(const char* pattern, int value) {
 void CKyrelString::Format(const char* pattern, unsigned int value) {
     char buffer[kFormatBufferSize] = {};
     if (pattern != nullptr) {
-        FormatInCLocale(buffer, pattern, value);
+        FormatInCLocale(buffer, sizeof buffer, pattern, value);
     }
     *this = buffer;
 }
@@ -285,7 +267,7 @@ void CKyrelString::Format(const char* pattern, unsigned int value) {
 void CKyrelString::Format(const char* pattern, double value) {
     char buffer[kFormatBufferSize] = {};
     if (pattern != nullptr) {
-        FormatInCLocale(buffer, pattern, value);
+        FormatInCLocale(buffer, sizeof buffer, pattern, value);
     }
     *this = buffer;
 }
@@ -293,7 +275,7 @@ void CKyrelString::Format(const char* pattern, double value) {
 void CKyrelString::Format(const char* pattern, char value) {
     char buffer[kFormatBufferSize] = {};
     if (pattern != nullptr) {
-        FormatInCLocale(buffer, pattern, static_cast<int>(value));
+        FormatInCLocale(buffer, sizeof buffer, pattern, static_cast<int>(value));
     }
     *this = buffer;
 }
