@@ -3,9 +3,24 @@
 #include <algorithm>
 
 #include "bridge/emitter_access.h"
+#include "effect/particle_type.h"
 #include "particles/particle_system.h"
 
 namespace Quenvaro {
+
+namespace {
+
+std::vector<uint32_t> TypeIds(CKyrelEmitter& leaf) {
+    std::vector<uint32_t> ids;
+    CDimensionSystem* sets = leaf.GetDimensionSystem();
+    for (int i = 0; sets != nullptr && i < sets->GetCount(); ++i) {
+        const CParticlesLib* type = sets->GetDimension(i)->particles;
+        ids.push_back(type != nullptr ? type->id : 0u);
+    }
+    return ids;
+}
+
+}  // namespace
 
 CDimensionCopy::CDimensionCopy() = default;
 CDimensionCopy::~CDimensionCopy() = default;
@@ -21,9 +36,10 @@ int CBridgeDimension::CopyDimensionTo(int emitter) {
     for (int i = 0; i < count; ++i) {
         CKyrelEmitter& leaf = *source->GetEmitter(i);
         CDimensionCopy::Leaf& kept = snapshot->leaves[static_cast<size_t>(i)];
-        if (CDimensionSystem* sets = leaf.GetDimensionSystem()) {
+        if (leaf.GetDimensionSystem() != nullptr) {
             kept.particles = std::make_unique<CDimensionSystem>();
-            kept.particles->Copy(sets, false, 0.0f, 0.0f);
+            leaf.CopyDimensionSystemTo(kept.particles.get());
+            kept.type_ids = TypeIds(leaf);
         }
         kept.angle = leaf.angle;
         kept.time = leaf.time;
@@ -37,25 +53,30 @@ int CBridgeDimension::CopyDimensionFrom(int snapshot, int emitter) {
     if (copy == nullptr || target == nullptr) {
         return kResultError;
     }
+    int result = kResultSuccess;
     const int count = std::min(copy->GetCount(), target->GetEmitterCount());
     for (int i = 0; i < count; ++i) {
         CKyrelEmitter& leaf = *target->GetEmitter(i);
         const CDimensionCopy::Leaf& kept = copy->leaves[static_cast<size_t>(i)];
-        CDimensionSystem* sets = leaf.GetDimensionSystem();
-        if (sets != nullptr && kept.particles != nullptr) {
-            sets->Copy(kept.particles.get(), false, 0.0f, 0.0f);
+        if (kept.particles != nullptr && (leaf.GetDimensionSystem() == nullptr || TypeIds(leaf) != kept.type_ids)) {
+            result = kResultError;
+            continue;
         }
-        // The angle is the emitter's own again, so it turns the emitter only, never its particles.
+        // The jump comes first: a start still pending would otherwise empty the sets just restored.
+        leaf.SetUpdatePosition2(kept.time);
+        CDimensionSystem* sets = leaf.GetDimensionSystem();
+        if (sets != nullptr && kept.particles != nullptr && !leaf.CopyDimensionSystemFrom(kept.particles.get())) {
+            result = kResultError;
+        }
         const bool direction_mode = leaf.GetEmitterDirectionMode();
         leaf.SetEmitterDirectionMode(true);
         leaf.SetEmitterDirection(kept.angle);
         leaf.SetEmitterDirectionMode(direction_mode);
-        leaf.SetUpdatePosition2(kept.time);
         if (sets != nullptr && leaf.IsInterpolationMode()) {
             sets->CopyParticlesToInterpolation();
         }
     }
-    return kResultSuccess;
+    return result;
 }
 
 }  // namespace Quenvaro

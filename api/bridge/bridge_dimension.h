@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,8 @@ struct CDimensionCopy {
     struct Leaf {
         /// Null for a leaf without particle sets.
         std::unique_ptr<CDimensionSystem> particles;
+        /// The IDs of the leaf's particle types, in order: the particles go back only to sets of these types.
+        std::vector<uint32_t> type_ids;
         /// Degrees.
         float angle = 0.0f;
         /// ms.
@@ -36,7 +39,8 @@ public:
     /// Takes a snapshot of the emitter's leaves: its handle, or -2 for a bad emitter handle.
     int CopyDimensionTo(int emitter);
     /// Gives the emitter's leaves the particles, direction angles and times of a snapshot, in leaf order and as
-    /// far as both have leaves: -1, or -2 for a bad handle of either.
+    /// far as both have leaves: -1, or -2 for a bad handle of either and when a leaf's particle types are not
+    /// those of the snapshot (that leaf is left as it was).
     int CopyDimensionFrom(int snapshot, int emitter);
     CDimensionCopy* GetDimension(int handle) const { return copies_.Get(handle); }
     /// Deletes a snapshot: -1, or -2 for a bad handle.

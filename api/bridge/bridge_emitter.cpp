@@ -219,4 +219,14 @@ void CBridgeEmitter::Reinit() {
     Start();
 }
 
+int CBridgeEmitter::EmitterToInterval1(int handle, float speed, const char* cache_file) {
+    CKyrelEmitter* emitter = GetEmitter(handle);
+    return emitter != nullptr ? emitter->EmitterToInterval1(speed, cache_file, nullptr) : kResultError;
+}
+
+int CBridgeEmitter::EmitterToInterval1(int handle, float speed, CKyrelStream* cache_stream) {
+    CKyrelEmitter* emitter = GetEmitter(handle);
+    return emitter != nullptr ? emitter->EmitterToInterval1(speed, nullptr, cache_stream) : kResultError;
+}
+
 }  // namespace Quenvaro

@@ -8,6 +8,7 @@
 namespace Quenvaro {
 
 class CKyrelEmitter;
+class CKyrelStream;
 
 /// The registry of loaded emitters. It owns the top-level emitters; a folder owns its children, whose slots
 /// only refer to them. Handles come from the free stack of `CBridgeBase`: a fresh registry gives 9, 8, ..., 1,
@@ -45,6 +46,11 @@ public:
     void Clear();
     /// Clears, then starts again as a fresh registry.
     void Reinit();
+
+    /// Runs emitter `handle` up to interval 1, with a cache file (or null) or a cache stream: the emitter's
+    /// answer, or -2 for a bad handle.
+    int EmitterToInterval1(int handle, float speed, const char* cache_file);
+    int EmitterToInterval1(int handle, float speed, CKyrelStream* cache_stream);
 
     int GetCapacity() const { return static_cast<int>(slots_.size()); }
 

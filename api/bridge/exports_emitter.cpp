@@ -19,81 +19,6 @@ CBridgeEmitter& Emitters() {
     return *GetApiData().GetBridgeEmitter();
 }
 
-/// The emitters a compound runs: itself for a leaf, else its children.
-template <class Visit>
-void ForEachOwnEmitter(CKyrelEmitter& emitter, Visit&& visit) {
-    if (emitter.IsLeaf()) {
-        visit(emitter);
-        return;
-    }
-    for (const auto& child : emitter.children) {
-        visit(*child);
-    }
-}
-
-/// Puts the emitter and its children back to time 0, to start from the beginning at the next update.
-void SetRestartState(CKyrelEmitter& emitter) {
-    emitter.restart_pending = true;
-    emitter.RestartInterpolation();
-    emitter.percent = 0.0f;
-    emitter.time = 0.0;
-    emitter.export_base = -1.0;
-    emitter.creation_position = 0.0f;
-    emitter.warm_up_time = 0.0;
-    emitter.run_time = 0.0;
-    ForEachOwnEmitter(emitter, [&](CKyrelEmitter& each) {
-        each.restart_pending = emitter.restart_pending;
-        if (CDimensionSystem* sets = each.GetDimensionSystem()) {
-            sets->Restart();
-        }
-        each.percent = 0.0f;
-        each.time = 0.0;
-    });
-    emitter.Interrupt(false);
-}
-
-/// Jumps to a time: a leaf directly, a compound moving each child by its own speed.
-void SetUpdatePosition(CKyrelEmitter& emitter, double ms) {
-    if (emitter.IsLeaf()) {
-        emitter.SetUpdatePosition2(ms);
-        return;
-    }
-    const double old_time = emitter.time;
-    emitter.time = ms;
-    for (const auto& child : emitter.children) {
-        child->SetUpdatePosition2(child->time + child->GetUpdateTemp() * (ms - old_time));
-    }
-}
-
-/// Interval 1 in ms; 0.0 for a compound.
-double GetInterval1(CKyrelEmitter& emitter) {
-    if (!emitter.IsLeaf()) {
-        return 0.0;
-    }
-    return emitter.particle_system->interval_1 * emitter.GetDuration() / 100.0;
-}
-
-/// Whether the emitter starts at its beginning, with nothing to run up to interval 1.
-bool IsInterval1On0(CKyrelEmitter& emitter) {
-    if (emitter.IsLeaf()) {
-        return GetInterval1(emitter) <= 0.0;
-    }
-    if (!emitter.attached) {
-        for (const auto& child : emitter.children) {
-            if (!child->IsLeaf() || GetInterval1(*child) == 0.0) {
-                return true;
-            }
-        }
-        return false;
-    }
-    for (const auto& child : emitter.children) {
-        if (child->IsLeaf() && GetInterval1(*child) > 0.0) {
-            return false;
-        }
-    }
-    return true;
-}
-
 /// Checks a new interval mark against every leaf before any changes, then sets it on all of them.
 template <class Fits, class Set>
 int SetIntervalOnLeaves(int handle, double ms, Fits&& fits, Set&& set) {
@@ -170,7 +95,7 @@ KYREL_API int Kyrel_Stop(int emitter) {
 KYREL_API int Kyrel_Restart(int emitter) {
     return Guarded(kResultError, [&] {
         return ReadOwn(emitter, kResultError, [](CKyrelEmitter& own) {
-            SetRestartState(own);
+            own.SetRestartState();
             return kResultSuccess;
         });
     });
@@ -200,7 +125,7 @@ KYREL_API double Kyrel_GetPosition(int emitter) {
 
 KYREL_API int Kyrel_SetPosition(int emitter, double milliseconds) {
     return Guarded(kResultError, [&] {
-        return ForEachLeaf(emitter, [&](CKyrelEmitter& leaf) { SetUpdatePosition(leaf, milliseconds); });
+        return ForEachLeaf(emitter, [&](CKyrelEmitter& leaf) { leaf.SetUpdatePosition(milliseconds); });
     });
 }
 
@@ -210,8 +135,8 @@ KYREL_API double Kyrel_GetDuration(int emitter) {
 }
 
 KYREL_API double Kyrel_GetInterval1(int emitter) {
-    return Guarded(0.0,
-                   [&] { return ReadFirstLeaf(emitter, 0.0, [](CKyrelEmitter& leaf) { return GetInterval1(leaf); }); });
+    return Guarded(
+        0.0, [&] { return ReadFirstLeaf(emitter, 0.0, [](CKyrelEmitter& leaf) { return leaf.GetInterval1(); }); });
 }
 
 KYREL_API int Kyrel_SetInterval1(int emitter, double milliseconds) {
@@ -232,7 +157,7 @@ KYREL_API int Kyrel_SetInterval2(int emitter, double milliseconds) {
         return SetIntervalOnLeaves(
             emitter, milliseconds,
             [&](CKyrelEmitter& leaf) {
-                return milliseconds >= GetInterval1(leaf) && milliseconds <= leaf.GetDuration();
+                return milliseconds >= leaf.GetInterval1() && milliseconds <= leaf.GetDuration();
             },
             [&](CKyrelEmitter& leaf) { leaf.SetInterval2(milliseconds); });
     });
@@ -244,7 +169,7 @@ KYREL_API bool Kyrel_InInterval(int emitter) {
 
 KYREL_API bool Kyrel_IsInterval1(int emitter) {
     return Guarded(false,
-                   [&] { return ReadOwn(emitter, false, [](CKyrelEmitter& own) { return !IsInterval1On0(own); }); });
+                   [&] { return ReadOwn(emitter, false, [](CKyrelEmitter& own) { return !own.IsInterval1On0(); }); });
 }
 
 KYREL_API int Kyrel_GetNextEvent(KYREL_EVENT* out) {

@@ -14,7 +14,6 @@
 #include "effect/particle_type.h"
 #include "foundation/numeric.h"
 #include "foundation/random.h"
-#include "resources/checksum.h"
 
 using namespace Quenvaro;
 
@@ -90,17 +89,6 @@ void SetRandomMode(CKyrelEmitter& leaf, bool random) {
         leaf.random_state = seed;
         SetRndIndex(seed);
     }
-}
-
-/// The emitter's ID: the checksum of its name plus the file's addend, worked out once.
-uint32_t GetEmitterID(CKyrelEmitter& emitter) {
-    if (emitter.cached_id == 0) {
-        CRC crc;
-        crc.Create(reinterpret_cast<const unsigned char*>(emitter.name.c_str()),
-                   static_cast<unsigned int>(std::strlen(emitter.name.c_str())));
-        emitter.cached_id = crc.ToInt() + static_cast<uint32_t>(emitter.id_addend);
-    }
-    return emitter.cached_id;
 }
 
 bool IsFinite(const KYREL_QUATERNION& q) {
@@ -303,7 +291,7 @@ KYREL_API int Kyrel_GetEmitterType(int emitter, int type) {
 }
 
 KYREL_API uint32_t Kyrel_GetEmitterID(int emitter) {
-    return Guarded(0u, [&] { return ReadOwn(emitter, 0u, [](CKyrelEmitter& own) { return GetEmitterID(own); }); });
+    return Guarded(0u, [&] { return ReadOwn(emitter, 0u, [](CKyrelEmitter& own) { return own.GetEmitterID(); }); });
 }
 
 KYREL_API int Kyrel_GetEmitterMode(int emitter) {

@@ -10,30 +10,21 @@ namespace {
 
 constexpr double kMillisecondsPerSecond = 1000.0;
 
-KeyVector VectorIn(const KYREL_POSITION& host) {
-    const KYREL_POSITION converted = AxisIn(host);
-    return {converted.x, converted.y, converted.z};
-}
-
-KYREL_POSITION VectorOut(const KeyVector& vector) {
-    KYREL_POSITION out{static_cast<float>(vector.x), static_cast<float>(vector.y), static_cast<float>(vector.z)};
-    AxisOut(&out);
-    return out;
-}
-
 }  // namespace
 
+CKyrelEmitter::HostAxes CurrentHostAxes() {
+    const AxisState& axis = GetApiData().GetAxis();
+    return {function_correct_axis[static_cast<size_t>(axis.index)],
+            function_correct_axis[static_cast<size_t>(axis.back)]};
+}
+
 void KYREL_KEY_To_KeyPosition(const KYREL_KEY* key, CKeyPosition* out, CTimeline& timeline) {
-    out->value = VectorIn(key->position);
-    out->first_handle = VectorIn(key->handle_in);
-    out->second_handle = VectorIn(key->handle_out);
+    CKyrelEmitter::KYREL_KEY_To_KeyPosition(key, out, CurrentHostAxes());
     out->SetFrame(timeline.FrameToVideoFrame(key->time / kMillisecondsPerSecond));
 }
 
 void KeyPosition_To_KYREL_KEY(const CKeyPosition* key, KYREL_KEY* out, CTimeline& timeline) {
-    out->position = VectorOut(key->value);
-    out->handle_in = VectorOut(key->first_handle);
-    out->handle_out = VectorOut(key->second_handle);
+    CKyrelEmitter::KeyPosition_To_KYREL_KEY(key, out, CurrentHostAxes());
     out->time = timeline.VideoFrameToFrame(key->GetFrame()) * kMillisecondsPerSecond;
 }
 

@@ -2,10 +2,15 @@
 
 #include <kyrel/kyrel.h>
 
+#include "emitter/kyrel_emitter.h"
+
 namespace Quenvaro {
 
 class CKeyPosition;
 class CTimeline;
+
+/// The conversions between the host's axis convention, as it is set now, and the library's.
+CKyrelEmitter::HostAxes CurrentHostAxes();
 
 /// A host key's position and handles into a position key, from the host's axes; its time in ms becomes a frame
 /// of `timeline`.

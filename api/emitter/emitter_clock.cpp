@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -27,6 +28,7 @@ constexpr float kIntervalAtEnd = 99.999f;
 // The frame rate that stands in for a rate of 0.
 constexpr float kDefaultFrameRate = 30.0f;
 constexpr double kMillisecondsPerSecond = 1000.0;
+constexpr double kSecondsPerMillisecond = 0.001;
 constexpr float kFullByte = 255.0f;
 // Where the search for the smallest fixed step starts: any real step is shorter.
 constexpr double kLongestFixedStep = 1e7;
@@ -62,6 +64,30 @@ float GraphicsMeshSize(CParticlesLib& type, int entry) {
         return 0.0f;
     }
     return model->frames[static_cast<size_t>(record->frame_index)].box.largest_size;
+}
+
+// The frames a layer playing `rate` frames a second has shown by a particle age of `age_ms`, counted as the
+// renderer's frame choice counts them.
+int64_t FramesPlayedAt(double age_ms, float rate) {
+    return TruncateToInt64(age_ms * static_cast<double>(rate) * kSecondsPerMillisecond);
+}
+
+// The first whole millisecond of age at which a layer playing `rate` frames a second reaches frame `frame`,
+// held below the largest life a particle can carry.
+uint32_t FirstMillisecondOfFrame(int64_t frame, float rate) {
+    const double limit = static_cast<double>(kTotalLifeMask);
+    double age = std::ceil(static_cast<double>(frame) * kMillisecondsPerSecond / static_cast<double>(rate));
+    if (!(age < limit)) {
+        return kTotalLifeMask;
+    }
+    // The division and the renderer's product round apart by at most a millisecond either way.
+    while (age > 0.0 && FramesPlayedAt(age - 1.0, rate) >= frame) {
+        age -= 1.0;
+    }
+    while (age < limit && FramesPlayedAt(age, rate) < frame) {
+        age += 1.0;
+    }
+    return static_cast<uint32_t>(std::min(age, limit));
 }
 
 }  // namespace
@@ -307,8 +333,13 @@ void CKyrelEmitter::ShowGraphicsFrame(CDimension& set, CParticlesLib& type, int 
     }
     const int64_t frame = TruncateToInt64(shown_for / (kMillisecondsPerSecond / rate)) % frames;
     PARTICLE_MAIN& particle = set.main[0];
-    particle.total_life = (particle.total_life & kLifeMarks) | static_cast<uint32_t>(frames);
-    particle.life_left = static_cast<uint32_t>(frames - frame);
+    // The renderer picks a particle's frame from its age in milliseconds at the layer's rate, so the one
+    // particle lives one round of the frames and is as old as the first millisecond of the frame shown. Its
+    // life left stays above 0, which would free the slot.
+    const uint32_t round = FirstMillisecondOfFrame(frames, rate);
+    const uint32_t age = std::min(FirstMillisecondOfFrame(frame, rate), round - 1);
+    particle.total_life = (particle.total_life & kLifeMarks) | round;
+    particle.life_left = round - age;
     float size = 0.0f;
     if (kind == kModel) {
         size = GraphicsMeshSize(type, static_cast<int>(frame));
@@ -369,6 +400,20 @@ void CKyrelEmitter::SetUpdatePosition2(double ms) {
 bool CKyrelEmitter::IsRestart() {
     if (IsLeaf() || children.empty()) {
         return restart_pending;
+    }
+    // A child that a level of detail does not show never restarts: only the children shown count, when there
+    // are any.
+    bool any_active = false;
+    for (const std::unique_ptr<CKyrelEmitter>& child : children) {
+        if (child->active) {
+            any_active = true;
+            if (!child->IsRestart()) {
+                return false;
+            }
+        }
+    }
+    if (any_active) {
+        return true;
     }
     for (const std::unique_ptr<CKyrelEmitter>& child : children) {
         if (!child->IsRestart()) {

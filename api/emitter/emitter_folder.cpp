@@ -102,6 +102,9 @@ void CKyrelEmitter::Duplicate(CKyrelEmitter* source) {
         }
     }
     CreateMixer();
+    // The source's level table was cleared when it was loaded: the levels come from its level state, and the
+    // duplicate compiles them for its own children, so it does not need the source to stay.
+    DuplicateLevels(*source);
 }
 
 void CKyrelEmitter::Duplicate2(CKyrelEmitter* source) {

@@ -205,8 +205,9 @@ int CKyrelEmitter::FinishLoad(CKyrelFile* source_file, const char* path, Emitter
                 if (lod_copy != nullptr) {
                     first->levels = *lod_copy;
                 }
-                // Switching between the levels is the level-of-detail state's, made from this table.
                 first->levels.Sort(true);
+                // The state keeps what it needs of the table, which is cleared below.
+                SetDataLOD(&first->levels);
             }
         }
         for (int i = 0; i < count; ++i) {

@@ -140,6 +140,8 @@ void CKyrelEmitter::CopyBeamPathFromTimeline() {
         const CKeyPosition& next = *keys->GetPositionKey(i + 1);
         CPset from(track->is_3d);
         CPset to(track->is_3d);
+        from.curved_coef = track->curved_coef;
+        to.curved_coef = track->curved_coef;
         from.point = {static_cast<float>(key.value.x), static_cast<float>(key.value.y)};
         from.point_z = static_cast<float>(key.value.z);
         from.handle_out = {static_cast<float>(key.second_handle.x), static_cast<float>(key.second_handle.y)};
@@ -435,16 +437,20 @@ void BeamPath::CreateBeamNoise() {
     };
     std::vector<Break> list;
     list.push_back({0.0f, PointOf(path.front()), PointOf(path.front())});
-    const float amplitude = static_cast<float>(std::abs(properties.noise_amplitude));
+    // Every break is placed before any is displaced: the draws of a variant come in that order.
+    std::vector<CPointVector3> directions(static_cast<size_t>(breaks));
     for (int i = 0; i < breaks; ++i) {
         const float centre = static_cast<float>(i + 1) * part;
         const float distance = std::clamp(GetRndFloat(centre - part / 3.0f, centre + part / 3.0f), 0.0f, total);
-        CPointVector3 direction;
-        const CPointVector3 at = locate(distance, direction);
-        const int side = GetRndInt(-static_cast<int>(amplitude), static_cast<int>(amplitude));
-        list.push_back({distance, at, at + Across(direction) * static_cast<float>(side)});
+        const CPointVector3 at = locate(distance, directions[static_cast<size_t>(i)]);
+        list.push_back({distance, at, at});
     }
-    std::sort(list.begin() + 1, list.end(), [](const Break& x, const Break& y) { return x.distance < y.distance; });
+    const int amplitude = std::abs(properties.noise_amplitude);
+    for (int i = 0; i < breaks; ++i) {
+        const int side = GetRndInt(-amplitude, amplitude);
+        Break& placed = list[static_cast<size_t>(i) + 1];
+        placed.moved = placed.at + Across(directions[static_cast<size_t>(i)]) * static_cast<float>(side);
+    }
     list.push_back({total, PointOf(path.back()), PointOf(path.back())});
 
     std::vector<BEAM_PATH_POINT> jagged;
@@ -472,8 +478,8 @@ void BeamPath::CreateBeamNoise() {
             const CPointVector3 offset = PointOf(p) - from.at;
             const float a = offset.x * along.x + offset.y * along.y;
             const float h = offset.x * side.x + offset.y * side.y;
-            const CPointVector3 carried = from.moved + u * (a * stretch) + CPointVector3{u.y, -u.x, 0.0f} * h;
-            jagged.push_back({carried.x, carried.y, p.z, 0.0f, 0.0f});
+            const CPointVector3 carried = from.moved + u * a * stretch + CPointVector3{u.y, -u.x, 0.0f} * h;
+            jagged.push_back({carried.x, carried.y, carried.z, 0.0f, 0.0f});
             ++next_point;
         }
         jagged.push_back({to.moved.x, to.moved.y, to.moved.z, 0.0f, 0.0f});
@@ -656,11 +662,13 @@ void BeamSegment::SetSegmentPosition(float start, float finish) {
     }
     const int n = std::max(1, path->count);
     begin_index = begin.index;
-    end_index = (end.index + 1) % n;
-    if (end_index < begin_index) {
-        end_index += n;
+    // A closed piece may run past the start into the path's first pieces again.
+    int last_piece = end.index;
+    if (last_piece < begin_index) {
+        last_piece += n;
     }
-    columns = 2 - begin_index + (end_index - 1);
+    end_index = last_piece + 1;
+    columns = 2 - begin_index + last_piece;
     if (start == finish && path->owner->Properties().minimum_flag_value == 0.0f) {
         columns = 0;
     }
@@ -668,23 +676,35 @@ void BeamSegment::SetSegmentPosition(float start, float finish) {
     last_width = kNotSet;
 }
 
+bool BeamSegment::EndsWhereItBegins() const {
+    return end_index - begin_index >= std::max(1, path->count);
+}
+
 void BeamSegment::SwapEntries() {
     const int n = std::max(1, path->count);
     const size_t at_begin = static_cast<size_t>(begin_index % n);
     const size_t at_end = static_cast<size_t>(end_index % n);
+    // A piece round a whole loop ends in the slot it begins in: its end stays with the piece.
+    const bool shared = EndsWhereItBegins();
     for (int s = 0; s < surface_count && static_cast<size_t>(s) < path->surfaces.size(); ++s) {
         std::vector<BEAM_SURFACE_ENTRY>& entries = path->surfaces[static_cast<size_t>(s)];
         std::swap(entries[at_begin], begin_entries[static_cast<size_t>(s)]);
-        std::swap(entries[at_end], end_entries[static_cast<size_t>(s)]);
+        if (!shared) {
+            std::swap(entries[at_end], end_entries[static_cast<size_t>(s)]);
+        }
     }
     std::swap(path->centers[at_begin], begin_center);
-    std::swap(path->centers[at_end], end_center);
+    if (!shared) {
+        std::swap(path->centers[at_end], end_center);
+    }
 }
 
 void BeamSegment::ExchangeCenterData() {
     const int n = std::max(1, path->count);
     std::swap(path->centers[static_cast<size_t>(begin_index % n)], begin_center);
-    std::swap(path->centers[static_cast<size_t>(end_index % n)], end_center);
+    if (!EndsWhereItBegins()) {
+        std::swap(path->centers[static_cast<size_t>(end_index % n)], end_center);
+    }
 }
 
 void BeamSegment::BeginRender(float overlap_width, float width) {
@@ -718,9 +738,10 @@ void BeamSegment::CreateParticlesVertex(float overlap_width, float width) {
     const int n = path->count;
     const size_t at_begin = static_cast<size_t>(begin_index % n);
     const size_t at_end = static_cast<size_t>(end_index % n);
+    const bool shared = EndsWhereItBegins();
     std::vector<BEAM_SURFACE_ENTRY>& first_surface = path->surfaces.front();
     const BEAM_SURFACE_ENTRY begin_entry = first_surface[at_begin];
-    const BEAM_SURFACE_ENTRY end_entry = first_surface[at_end];
+    const BEAM_SURFACE_ENTRY end_entry = shared ? end_entries.front() : first_surface[at_end];
     // The ends reach half the overlap past the cut, so neighbouring pieces join.
     const float push = overlap_width * 0.5f;
     const CPointVector3 pushed_begin = begin_entry.point - begin.GetDirection() * (push * begin_entry.width);
@@ -729,22 +750,25 @@ void BeamSegment::CreateParticlesVertex(float overlap_width, float width) {
         columns > 2 ? first_surface[static_cast<size_t>((begin_index + 1) % n)].point : pushed_end;
     const CPointVector3 before_end =
         columns > 2 ? first_surface[static_cast<size_t>((end_index - 1) % n)].point : pushed_begin;
-    begin_center = (pushed_begin + after_begin) * 0.5f;
-    end_center = (before_end + pushed_end) * 0.5f;
+    // The piece's centres are in the path while it renders; taking the piece out again keeps them.
+    path->centers[at_begin] = (pushed_begin + after_begin) * 0.5f;
+    (shared ? end_center : path->centers[at_end]) = (before_end + pushed_end) * 0.5f;
     const float half = width * 0.5f;
     for (int s = 0; s < surface_count; ++s) {
         BeamSurface& surface = surfaces[static_cast<size_t>(s)];
         surface.SetCurrentPsetCount(columns);
         const std::vector<BEAM_SURFACE_ENTRY>& entries = path->surfaces[static_cast<size_t>(s)];
         for (int j = 0; j < columns; ++j) {
-            const BEAM_SURFACE_ENTRY& entry = entries[static_cast<size_t>((begin_index + j) % n)];
+            const BEAM_SURFACE_ENTRY& entry = shared && j == columns - 1
+                                                  ? end_entries[static_cast<size_t>(s)]
+                                                  : entries[static_cast<size_t>((begin_index + j) % n)];
             CPointVector3 p = entry.point;
             if (j == 0) {
                 p = pushed_begin;
             } else if (j == columns - 1) {
                 p = pushed_end;
             }
-            const CPointVector3 across = entry.normal * (entry.width * half);
+            const CPointVector3 across = entry.normal * entry.width * half;
             surface.rows[0][static_cast<size_t>(j)] = ToPosition(p + across);
             surface.rows[1][static_cast<size_t>(j)] = ToPosition(p - across);
         }
@@ -803,12 +827,12 @@ void FillUV_Beam(float length, bool own, float start, float base, int n, CPointV
     }
     // A texture of no length has nowhere to run: u stays at 0.
     const bool runs = scale != 0.0f && std::isfinite(scale);
-    float running = 0.0f;
+    float running = start;
     for (int k = 0; k < n; ++k) {
         if (k > 0) {
             running += step(k);
         }
-        uv[k] = {runs ? (start + running - base) / scale : 0.0f, v};
+        uv[k] = {runs ? (running - base) / scale : 0.0f, v};
     }
 }
 

@@ -118,6 +118,8 @@ public:
     float last_uv_length = kNotSet;
 
 private:
+    /// A closed piece that runs round the whole loop: its end falls in its begin's slot of the path.
+    bool EndsWhereItBegins() const;
     void SwapEntries();
     void CreateParticlesVertex(float overlap_width, float width);
     BeamPosition CalculatePosition(float distance);

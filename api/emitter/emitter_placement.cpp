@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstddef>
 
 #include "effect/emitter_template.h"
 #include "effect/particle_type.h"
@@ -71,6 +72,18 @@ float StayInWorldUnit(CKyrelEmitter& leaf) {
 
 bool IsTrailType(const CParticlesLib* type) {
     return type != nullptr && type->type_mode == CParticlesLib::kModeTrail;
+}
+
+// A trail's particle stays with its emitter while what it has drawn keeps its place: the trail takes the move the
+// particle is spared, as a move of the particle the other way, without any cut by time.
+void ShiftTrailBack(const RENDER_LOCKER& locker, const KYREL_POSITION& back) {
+    CDimension& set = *locker.dimension;
+    const int index = locker.particle_index;
+    if (index < 0 || static_cast<size_t>(index) >= set.trails.size()) {
+        return;
+    }
+    set.trails[static_cast<size_t>(index)].shrinking = false;
+    set.UpdateParticleTrail(index, CDimension::kTrailFollowOnly, &back);
 }
 
 // The walks of moves and turns visit slots, not drawn records, and leave the host's lock as they found it: the raw-walk
@@ -417,9 +430,8 @@ void CKyrelEmitter::MoveParticle(float dx, float dy, float dz) {
     if (locker == nullptr || locker->particle == nullptr || locker->dimension == nullptr) {
         return;
     }
-    // A trail's head follows the emitter while the trail behind it stays in the world; the trail itself is shifted back
-    // by the trail code, which keeps its segments.
     if (IsTrailType(locker->particles) && (particle_system == nullptr || !IsFlat(*this))) {
+        ShiftTrailBack(*locker, KYREL_POSITION{-dx, -dy, -dz});
         return;
     }
     locker->dimension->DeleteParticleFromCreatedCopyList(locker->particle);
@@ -439,6 +451,7 @@ void CKyrelEmitter::MoveParticle(float dx, float dy) {
         return;
     }
     if (IsTrailType(locker->particles)) {
+        ShiftTrailBack(*locker, KYREL_POSITION{-dx, -dy, 0.0f});
         return;
     }
     locker->dimension->DeleteParticleFromCreatedCopyList(locker->particle);

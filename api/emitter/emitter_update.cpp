@@ -205,8 +205,10 @@ int CKyrelEmitter::StepAndCreate(double step_ms, double percent_step, float step
     const int type_count = sets->GetCount();
 
     if (percent > kFullPercent || interrupted) {
-        // Tails left behind a moving emitter keep it alive; they come with their own code.
-        const bool tail_pending = false;
+        // ---- tail ----
+        // A tail made now keeps the emitter alive for this update.
+        const bool tail_pending = CreateTail(true);
+        // ---- end of tail ----
         const unsigned int ms = TruncateToUnsigned(step_ms * time_factor);
         int left = 0;
         for (int i = 0; i < type_count; ++i) {
@@ -225,6 +227,10 @@ int CKyrelEmitter::StepAndCreate(double step_ms, double percent_step, float step
         return kFailed;
     }
 
+    // ---- tail ----
+    // Before the step, so that the tail's particles take this update's step like every other.
+    CreateTail(false);
+    // ---- end of tail ----
     const double effective = interrupted ? 0.0 : step_ms;
     const unsigned int ms = TruncateToUnsigned(effective * time_factor);
     const float start = creation_position;
@@ -384,9 +390,13 @@ bool CKyrelEmitter::UpdateInterpolation(double dt) {
                 e->CalculateProperties();
             }
         }
-        // Levels of detail start again from no level here, with their own code.
+        // ---- levels: restart ----
+        RestartLevels();
+        // ---- end of levels: restart ----
     }
-    // Levels of detail choose by the camera's distance which children show, here.
+    // ---- levels: choice ----
+    UpdateLevelOfDetail(d);
+    // ---- end of levels: choice ----
 
     int finished = 0;
     for (int i = 0; i < count; ++i) {
@@ -441,6 +451,10 @@ int CKyrelEmitter::UpdateInterpolation2(double dt) {
     } else {
         result = UpdateFixedSteps(dt);
     }
+    // ---- tail ----
+    // A tail is made at most once: by the update it was made for, or never.
+    tail = nullptr;
+    // ---- end of tail ----
     CalculateProperties();
     // Renderers blend between the times this update reached.
     FillFrame();

@@ -46,8 +46,8 @@ void CKyrelEmitter::Clear() {
     own_track.reset();
     restart_pending = true;
     percent = 0.0f;
-    // Levels of detail are made by their own switch and own nothing here yet.
-    lod_state = nullptr;
+    // Before the children go: they take their own curves back from the levels.
+    ClearDataLOD();
     if (particle_system != nullptr) {
         DestroyParticleSystem();
     } else if (IsEditor()) {
@@ -154,8 +154,7 @@ CParticleSystemLib* CKyrelEmitter::GetParticleSystem() {
 }
 
 int CKyrelEmitter::GetCount() {
-    CParticleSystemLib* system = GetParticleSystem();
-    return system != nullptr ? system->GetParticlesCount() : 0;
+    return particle_system != nullptr ? particle_system->GetParticlesCount() : 0;
 }
 
 void CKyrelEmitter::RefreshConstants() {

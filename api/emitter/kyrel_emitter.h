@@ -232,7 +232,7 @@ public:
     int GetParticlesVariableCount();
     bool GetParticlesVariable(int index, KYREL_VARIABLE* out);
     bool GetView(KYREL_VIEW* out);
-    /// Particle types of the first leaf's template.
+    /// Particle types of the template; 0 for a compound, which has none of its own.
     int GetCount();
 
     // Particle sets and compiled parameters.
@@ -557,6 +557,140 @@ public:
     void BindUniformAddresses();
     // ---- end of merge lists --------------------------------------------------------------------------------
 
+    // ---- snapshot ----
+    /// Puts a copy of the particle sets of this leaf into `target`; nothing for an emitter without sets.
+    void CopyDimensionSystemTo(CDimensionSystem* target);
+    /// Takes the particles of `source`, a copy made from an emitter of the same effect entry (which may be gone
+    /// since), into the sets of this leaf, and starts the fixed-step clock of interpolation mode again. False,
+    /// with nothing changed, for an emitter without sets or a copy of another number of particle types; false,
+    /// with the sets left empty, for particles these sets cannot hold.
+    bool CopyDimensionSystemFrom(CDimensionSystem* source);
+    // ---- end of snapshot ----
+
+    // ---- keys ----
+    // Declared here, defined in the keys file: the own track's keys as the host sees them, and the small
+    // services of the interface that no other part of the library calls.
+    /// The kinds of key the host edits; each is one channel of the own track.
+    enum KeyKind : int {
+        kKeyKindPosition = 0,
+        kKeyKindScale = 1,
+        kKeyKindRotation = 2,
+        kKeyKindOpacity = 3,
+        kKeyKindCount = 4,
+    };
+    /// How positions cross the interface: `in` turns the host's axes into the library's, `out` turns them
+    /// back. The interface knows the host's convention; the emitter does not.
+    struct HostAxes {
+        void (*in)(KYREL_POSITION*) = nullptr;
+        void (*out)(KYREL_POSITION*) = nullptr;
+    };
+    /// The own track's channel of `kind`; null for a kind outside the four and without a track.
+    KEY_ARRAY* GetKeyArray_ForAPI(int kind);
+    /// A new key of `kind` made from the host's record, its time a frame of the own timeline; null when the
+    /// kind has no channel or there is no record.
+    std::unique_ptr<CKey> GetKeyFrom_KYREL_KEY_ForAPI(int kind, const KYREL_KEY* key, const HostAxes& axes);
+    /// Fills the fields of `out` that `kind` uses, and the time, from key `index`; nothing when the channel
+    /// or the key is missing. The other fields keep what they held.
+    void Fill_KYREL_KEY_FromKey_ForAPI(int kind, int index, KYREL_KEY* out, const HostAxes& axes);
+    /// The position and both handles of a host record into a position key, and back; the time is the
+    /// caller's. A particle type's path keys cross the interface the same way.
+    static void KYREL_KEY_To_KeyPosition(const KYREL_KEY* key, CKeyPosition* out, const HostAxes& axes);
+    static void KeyPosition_To_KYREL_KEY(const CKeyPosition* key, KYREL_KEY* out, const HostAxes& axes);
+    /// After the current shape of `system`'s holder (type -1) or of its particle type `type` was replaced by
+    /// a fresh one: binds the shape-size samplers of every leaf of this tree that runs `system` to the new
+    /// shape's curve, which the old ones no longer see.
+    void RebindShapeSize(CParticleSystemLib* system, int type);
+    /// Writes the current tint into a particle's colour word: alpha in the low byte, then red, green, blue.
+    void SetTintToParticle(uint32_t* colour) const { *colour = ParticleTint(); }
+    /// Whether any emitter of this one has finished.
+    bool IsFrozenUpdate();
+    /// The texture pivot of the locked particle type, in pixels; (0, 0) without a template or a lock.
+    CKyrelPoint GetPivot();
+    /// The template's clip switch: particles outside its rectangle are not born. False without a template.
+    bool IsRect();
+    /// The template's item rectangle; null without a template.
+    CKyrelRect* GetRect();
+    // ---- end of keys ----
+
+    // ---- levels ----
+    // Declared here, defined in the levels file.
+    /// Builds the levels of detail of this compound from `table` (sorted): a state is kept only for more than
+    /// one level. Every particle set of every emitter then reads its own type's per-life tables.
+    void SetDataLOD(CLODs* table);
+    /// Drops the levels of detail: every emitter takes its own compiled parameters and tables back.
+    void ClearDataLOD();
+    /// No level shown and none coming: a restart chooses afresh.
+    void RestartLevels();
+    /// Chooses the level by the distance from the root's camera and switches to it, or runs the fade under
+    /// way, by `dt` ms.
+    void UpdateLevelOfDetail(double dt);
+    /// The warm-up starts from level 0, shown at once.
+    void ResetLevelsForWarmUp();
+    /// Gives this duplicate of `source` the same levels of detail, compiled for its own children.
+    void DuplicateLevels(const CKyrelEmitter& source);
+    // ---- end of levels ----
+
+    // ---- state ---------------------------------------------------------------------------------------------
+    // Declared here, defined in the state and warm-up files. Results are -1 (`kDone`) and -2 (`kFailed`).
+    /// The identity a saved state carries: the checksum of the name plus the file's addend, worked out once.
+    uint32_t GetEmitterID();
+    /// Writes the ID and the state of this emitter and its children: -1, or -2 for a leaf without particle
+    /// sets and when the stream did not take every byte.
+    int SaveEmitterToStream(CKyrelStream& stream);
+    /// Restores what `SaveEmitterToStream` wrote for an emitter of the same ID: -1, or -2 for a leaf without
+    /// particle sets, another emitter's stream, and a stream that is cut short or makes no sense. A stream
+    /// refused after its ID has been read leaves the emitter restarted with empty sets.
+    int LoadEmitterFromStream(CKyrelStream& stream);
+    /// The blocks without the ID: a compound's own, then each child's in order. `copy` goes to the particle
+    /// sets (false on every road of the library).
+    void SaveToStream(CKyrelStream& stream, bool copy);
+    /// False when a block is cut short or makes no sense.
+    bool LoadFromStream(CKyrelStream& stream, bool copy);
+    /// `SaveEmitterToStream` into a file: -2 also when the file does not open; a file that could not be written
+    /// whole is removed.
+    int SaveToFile(const char* path);
+    int LoadFromFile(const char* path);
+    /// Runs the emitter from its start up to interval 1 at `speed` times its own speed (at least 1), or takes
+    /// the state reached from the cache: a non-empty `stream`, or the file at `path` when it exists. A warm-up
+    /// that ran is written to the cache. -1, or -2 when a cache is refused or cannot be written and when the
+    /// emitter cannot get there (no speed, or it finishes, starts again or stands still on the way).
+    int EmitterToInterval1(float speed, const char* path, CKyrelStream* stream);
+    /// Whether there is nothing to run up to: the emitter starts at its beginning.
+    bool IsInterval1On0();
+    /// Interval 1 in ms; 0 for a compound.
+    double GetInterval1();
+    /// Puts the emitter and its children back to time 0, to start from the beginning at the next update.
+    void SetRestartState();
+    /// One round of the warm-up: true while another is needed.
+    bool PositionThread();
+    /// Jumps to `ms`: a leaf directly, a compound moving each child by its own speed.
+    void SetUpdatePosition(double ms);
+    double GetUpdatePosition() const { return time; }
+    /// The scalar fields of the emitter in one fixed order, for a host that keeps them itself.
+    void SaveToStreamMainFields(CKyrelStream& stream);
+    void LoadFromStreamMainFields(CKyrelStream& stream);
+
+private:
+    /// What one warm-up round found.
+    enum class WarmUpRound { kAnother, kArrived, kStuck };
+    WarmUpRound PositionRound(int& rounds_without_progress);
+    /// The last steps of a warm-up that arrived.
+    void FinishWarmUp();
+    void SaveToStream2(CKyrelStream& stream, bool copy);
+    bool LoadFromStream2(CKyrelStream& stream, bool copy);
+    /// How far a state load got with this emitter's particle sets: their events are rebuilt by it afterwards.
+    enum class StateSets : uint8_t {
+        kUntouched,
+        /// Read whole: both event passes are to run.
+        kRead,
+        /// Refused and rebuilt empty, with the first pass made: the second is to run.
+        kReset,
+    };
+    StateSets state_sets = StateSets::kUntouched;
+
+public:
+    // ---- end of state --------------------------------------------------------------------------------------
+
     // Fields, in the order of the emitter's record. The placement is the `KEYS_DATA` base.
     bool restart_pending = true;
     bool interpolation_restart = false;
@@ -652,8 +786,35 @@ public:
     bool bbox_valid = false;
     std::array<float, 6> bbox{};
     KYREL_LIMITER limiter{};
-    /// Made during an update that moves the emitter with a tail; gone at its end.
-    TAIL* tail = nullptr;
+    // ---- tail ----
+    // Declared here, defined in the tail file.
+    /// Moves the emitter to `position` (library axes) and fills the way from where it was with new particles
+    /// of each particle type, by the type's tail settings, which also say what becomes of the particles that
+    /// were there. The move is expected to have a length.
+    void MoveTail(CPointVector3 position);
+    /// Makes the tail particles of a leaf from its pending tail, for the types that make one once the emitter
+    /// is past its end when `after_end` is set. True when any particle was made.
+    bool CreateTail(bool after_end);
+    /// What particle type `type` of the first leaf does with the particles it had before a move by -`offset`
+    /// (`offset` is the old position minus the new one).
+    void MoveTailForExistingParticles(int type, CPointVector3 offset);
+    /// Ends at once every particle that a tail placed, in every set of every emitter of this one.
+    void DestroyTail();
+    /// The spreading of existing particles along the way, which needs the particles' drawn positions: render
+    /// preparation fills it in (`InstallTailSpreading`). Without it existing particles that would be spread stay
+    /// where they are.
+    struct TailHooks {
+        /// Spreads the particles of the one particle type `emitter`'s sets show, whose way ends at `target`
+        /// (world units), `flat` when their moves go to the emitter-offset array. Answers how many it spread.
+        int (*spread)(CKyrelEmitter& emitter, const CPointVector3& target, bool flat) = nullptr;
+    };
+    static TailHooks tail_hooks;
+    struct TailDeleter {
+        void operator()(TAIL* pending) const;
+    };
+    /// Made when the emitter is moved with a tail; gone at the end of the update that makes the tail.
+    std::unique_ptr<TAIL, TailDeleter> tail;
+    // ---- end of tail ----
     // ---- beams ----
     /// Sets the path the mesh beams run along, with the lengths worked out; false for a compound and for a
     /// template without a mesh-beam type.

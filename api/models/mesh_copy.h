@@ -127,6 +127,10 @@ struct MESH_COPY_GPU {
     /// they are tinted or written, so that their bytes meet the particle colour's.
     int colour_order = KYREL_COLOUR_ARGB;
     int first_vertex = 0;
+    /// Empty: the pass's vertices are the layout's own, in its numbering. Otherwise output vertex i is the
+    /// layout's vertex vertex_order[i], for as many outputs as it names: passes whose layouts number a mesh
+    /// differently are written corner by corner, so that one triangle list indexes every pass.
+    std::span<const int> vertex_order;
     std::array<MESH_VERTEX_STREAM, kMeshVertexStreamCount> streams{};
     std::span<const MESH_UV_STREAM> uv_streams;
     MESH_TEMPORARY_ARRAYS* scratch = nullptr;

@@ -104,6 +104,18 @@ float* CoordinateAddress(const MESH_UV_STREAM& stream, size_t vertex) {
 
 const MESH_TEXTURE_FRAME kNoFrame{};
 
+/// The vertices a pass writes: the layout's own, or those the request orders, one per output.
+struct OutputOrder {
+    const int* order = nullptr;
+    int count = 0;
+
+    OutputOrder(const MESH_COPY_GPU& request, int vertex_count)
+        : order(request.vertex_order.empty() ? nullptr : request.vertex_order.data()),
+          count(order != nullptr ? static_cast<int>(request.vertex_order.size()) : vertex_count) {}
+    /// The layout's vertex of output `i`.
+    int operator[](int i) const { return order != nullptr ? order[i] : i; }
+};
+
 }  // namespace
 
 void MESH_COMPI::CopyVertexToTransformationArray(MESH_COPY_GPU* request) {
@@ -245,9 +257,17 @@ void MeshCompiLayout<kAttributes>::CopyDataFromTransformArrayToGPU(MESH_COPY_GPU
         blended = scratch.corner_values.data();
     }
     const uint32_t particle_colour = request->colour;
+    const OutputOrder outputs(*request, vertex_count);
+    // An order naming a vertex the layout does not have would read past its attribute lists.
+    for (int i = 0; i < outputs.count; ++i) {
+        if (outputs[i] < 0 || outputs[i] >= vertex_count) {
+            return;
+        }
+    }
 
-    for (int v = 0; v < vertex_count; ++v) {
-        const size_t out = first + static_cast<size_t>(v);
+    for (int i = 0; i < outputs.count; ++i) {
+        const int v = outputs[i];
+        const size_t out = first + static_cast<size_t>(i);
         std::memcpy(VertexAddress(position_stream, out), &scratch.positions[static_cast<size_t>(position_index[v])],
                     sizeof(CPointVector3));
         if constexpr (kNormals) {
@@ -277,6 +297,7 @@ void MESH_COMPI::CopyUVToGPU(MESH_COPY_GPU* request) {
     const size_t first = static_cast<size_t>(request->first_vertex);
     const uint32_t life = request->GetLife();
     const uint32_t age = life - request->remaining_life;
+    const OutputOrder outputs(*request, vertex_count);
     for (const MESH_PASS_LAYER& entry : request->layers) {
         if (entry.stream < 0 || static_cast<size_t>(entry.stream) + 1 >= request->uv_streams.size()) {
             continue;
@@ -310,9 +331,9 @@ void MESH_COMPI::CopyUVToGPU(MESH_COPY_GPU* request) {
         }
         if (!uvs.Present()) {
             // The object has no such set: every vertex gets the coordinates (0, 0).
-            for (int v = 0; v < vertex_count; ++v) {
-                *CoordinateAddress(u_stream, first + static_cast<size_t>(v)) = 0.0f;
-                *CoordinateAddress(v_stream, first + static_cast<size_t>(v)) = 0.0f;
+            for (int i = 0; i < outputs.count; ++i) {
+                *CoordinateAddress(u_stream, first + static_cast<size_t>(i)) = 0.0f;
+                *CoordinateAddress(v_stream, first + static_cast<size_t>(i)) = 0.0f;
             }
             continue;
         }
@@ -322,10 +343,10 @@ void MESH_COMPI::CopyUVToGPU(MESH_COPY_GPU* request) {
         if (layer == nullptr || !layer->HasUVTransform()) {
             const bool mirror_u = frame->uv.left > frame->uv.right;
             const bool mirror_v = frame->uv.top > frame->uv.bottom;
-            for (int v = 0; v < vertex_count; ++v) {
-                const CPointVector& uv = uvs.values[uvs.map[local[v]]];
-                *CoordinateAddress(u_stream, first + static_cast<size_t>(v)) = mirror_u ? 1.0f - uv.x : uv.x;
-                *CoordinateAddress(v_stream, first + static_cast<size_t>(v)) = mirror_v ? 1.0f - uv.y : uv.y;
+            for (int i = 0; i < outputs.count; ++i) {
+                const CPointVector& uv = uvs.values[uvs.map[local[outputs[i]]]];
+                *CoordinateAddress(u_stream, first + static_cast<size_t>(i)) = mirror_u ? 1.0f - uv.x : uv.x;
+                *CoordinateAddress(v_stream, first + static_cast<size_t>(i)) = mirror_v ? 1.0f - uv.y : uv.y;
             }
             continue;
         }
@@ -346,10 +367,10 @@ void MESH_COMPI::CopyUVToGPU(MESH_COPY_GPU* request) {
             }
             layer->TransformUV(request->uv_state, time, uvs.count, uvs.map, uvs.values, scratch.uvs.data(), *frame);
         }
-        for (int v = 0; v < vertex_count; ++v) {
-            const CPointVector& uv = scratch.uvs[static_cast<size_t>(uvs.map[local[v]])];
-            *CoordinateAddress(u_stream, first + static_cast<size_t>(v)) = uv.x;
-            *CoordinateAddress(v_stream, first + static_cast<size_t>(v)) = uv.y;
+        for (int i = 0; i < outputs.count; ++i) {
+            const CPointVector& uv = scratch.uvs[static_cast<size_t>(uvs.map[local[outputs[i]]])];
+            *CoordinateAddress(u_stream, first + static_cast<size_t>(i)) = uv.x;
+            *CoordinateAddress(v_stream, first + static_cast<size_t>(i)) = uv.y;
         }
     }
 }

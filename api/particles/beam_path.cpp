@@ -62,9 +62,11 @@ float DrawRange(float low, float high) {
 
 /// The time in ms at which a path point at `distance` into a key interval is reached.
 int GrowthTime(int first_frame, int frame_span, float distance, float interval_length, int frame_rate) {
-    const double share = interval_length > 0.0f ? static_cast<double>(distance) / interval_length : 0.0;
-    const double ms = (first_frame + frame_span * share) / frame_rate * 1000.0;
-    return TruncateToInt(ms);
+    // An interval without length is reached at its first frame.
+    const float frames = interval_length > 0.0f ? static_cast<float>(first_frame) +
+                                                      static_cast<float>(frame_span) * distance / interval_length
+                                                : static_cast<float>(first_frame);
+    return TruncateToInt(frames / static_cast<float>(frame_rate) * 1000.0f);
 }
 
 /// One key interval of the path, sampled.
@@ -101,7 +103,15 @@ void BEAM_PATH::ClearPsets() {
 void BEAM_PATH::RefreshPath(CDimension* set) {
     BEAM_PATH_SOURCE source;
     source.keys = set->path_keys.get();
-    const CTrack* track = set->system != nullptr ? set->Frame().track : nullptr;
+    // The path is seen through the template's track of the template's own dimension: the set is divided while
+    // it is being made, before the emitter has a frame to lend its track.
+    const CTrack* track = nullptr;
+    if (CParticleSystemLib* owner = set->particle_system) {
+        track = owner->Is3d(true) ? owner->track_3d.get() : owner->track_2d.get();
+    }
+    if (track == nullptr && set->system != nullptr) {
+        track = set->Frame().track;
+    }
     if (track != nullptr) {
         source.curved_coef = track->curved_coef;
         if (const CTimeline* timeline = track->GetTimeline()) {
@@ -111,6 +121,11 @@ void BEAM_PATH::RefreshPath(CDimension* set) {
     if (set->particle_system != nullptr) {
         source.is_3d = set->particle_system->drawn_in_3d;
         source.flat_in_3d = set->particle_system->flat_in_3d;
+        // The template's tracks run on its own timeline, whose rate is the one the template stores; the
+        // emitter's timeline is given the same rate when it is bound.
+        if (set->particle_system->timeline_frame_rate >= 1) {
+            source.frame_rate = set->particle_system->timeline_frame_rate;
+        }
     }
     if (set->particles == nullptr) {
         ClearPsets();
@@ -157,7 +172,7 @@ void BEAM_PATH::RefreshPath(const BEAM_PATH_SOURCE& source, const BEAM_CONFIG& c
     std::vector<KYREL_POSITION> line;
     std::vector<float> along;  // Distance of each polyline point from its interval's first sample.
     std::vector<PathInterval> intervals(static_cast<size_t>(key_count - 1));
-    double total = 0.0;
+    float total_length = 0.0f;
     for (int i = 0; i + 1 < key_count; ++i) {
         CPset& pset = psets[static_cast<size_t>(i)];
         pset.CreateBezierForPset(&psets[static_cast<size_t>(i + 1)], keys->curved, is3d);
@@ -184,11 +199,10 @@ void BEAM_PATH::RefreshPath(const BEAM_PATH_SOURCE& source, const BEAM_CONFIG& c
             previous = p;
         }
         interval.length = running;
-        total += running;
+        total_length += running;
     }
     line.push_back({0.0f, 0.0f, 0.0f});
     along.push_back(intervals.back().length);
-    const float total_length = static_cast<float>(total);
     // A path without length, or one too long to measure, has nothing to divide.
     if (!(total_length > 0.0f) || !std::isfinite(total_length)) {
         return;
@@ -207,8 +221,6 @@ void BEAM_PATH::RefreshPath(const BEAM_PATH_SOURCE& source, const BEAM_CONFIG& c
         for (int k = 1; k <= point_count; ++k) {
             points[static_cast<size_t>(k - 1)] = ToPosition(direction * (first_length * static_cast<float>(k)));
         }
-        // The start itself, not a sum that may fall just short of it.
-        points.back() = line.front();
         if (config.grow_along_path) {
             const PathInterval& interval = intervals.front();
             growth_times.resize(static_cast<size_t>(point_count));
@@ -550,10 +562,11 @@ void BEAM_PATH::IncreasePath(unsigned int age_ms, KYREL_POSITION& offset) {
             index = segment.previous;
             continue;
         }
-        // The growing piece: the chain starts at its tip.
+        // The growing piece: the chain starts at its tip, which grows at the division's piece length per piece
+        // time, whatever the noise made of this piece's own length.
         const double span = time - previous_time;
         const double share = span > 0.0 ? (age - previous_time) / span : 1.0;
-        const float length = std::max(kShortestTip, static_cast<float>(share) * piece);
+        const float length = std::max(kShortestTip, static_cast<float>(share) * piece_length);
         const CPointVector3 tip = Unit(segment.vector) * length;
         const int next = segment.next;
         TRAIL_SEGMENT& head = PARTICLE_TRAIL::Segment(trail.first);

@@ -278,6 +278,9 @@ void CCompiSystem::CalculateFastParams(float percent) {
     for (auto& type : types) {
         type->CalculateFastParams(percent);
     }
+    if (level_fade != nullptr && owner != nullptr) {
+        level_fade(*this, percent);
+    }
 }
 
 void CCompiSystem::BlendFrom(CCompiSystem& old, float percent, float weight) {

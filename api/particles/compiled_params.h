@@ -144,6 +144,12 @@ public:
     int GetCount() const { return static_cast<int>(types.size()); }
     /// The compiled curves of particle type `index`, or null.
     CCompi* GetCompi(int index);
+    // ---- levels ----
+    /// Moves the values just evaluated toward those of the set a fade between levels of detail comes from;
+    /// the emitter, which knows its levels, installs it. Null while no emitter has levels of detail.
+    static inline void (*level_fade)(CCompiSystem& set, float percent) = nullptr;
+    // ---- end of levels ----
+
     /// Result `param` of the emitter-level curves 3 to 13 (0 outside).
     float GetResult(int param) const;
     /// Where the result of emitter parameter `param` (3 to 13) is kept.

@@ -419,6 +419,35 @@ private:
 public:
     // ---- end of trails ----
 
+    // ---- snapshot ----
+    /// Writes the set's counts, every slot of every present array up to the capacity (slots never used as
+    /// zeros), its lists and its path; `with_interpolation` also writes the interpolation ring.
+    void SaveToStream(CKyrelStream& stream, bool with_interpolation);
+    /// Replaces the particles with those of a saved set of the same particle type. False when the stream is
+    /// cut short, foreign or inconsistent: the stream is then marked damaged and the set left empty and usable.
+    /// A parent slot is resolved at once when the parent's set loads earlier in the system; otherwise the
+    /// system resolves it with `LinkLoadedParents` once every set is in.
+    bool LoadFromStream(CKyrelStream& stream, bool with_interpolation);
+    /// Attaches the loaded particles to the parent slots the last load read: false for a slot outside the
+    /// parent set's array. The slots are forgotten either way.
+    bool LinkLoadedParents();
+    /// Empty again, as when the set was bound: the arrays the type needs at the first capacity, no particles.
+    void ResetAfterFailedLoad();
+
+private:
+    bool ReadSnapshot(CKyrelStream& stream, bool with_interpolation);
+    /// The parent slot of each loaded particle (-1 for none) while the parent's set has still to load.
+    std::vector<int> loaded_parent_slots_;
+
+public:
+    // ---- end of snapshot ----
+
+    // ---- levels ----
+    /// Reads the per-life tables of `type` from now on: a level of detail shows a set with the tables of its
+    /// variant's template.
+    void SetRedCompi(CParticlesLib* type);
+    // ---- end of levels ----
+
     // The particle type and its tables.
     CDimensionSystem* system = nullptr;
     /// The set of the type this type's particles are attached to; null for a root type.

@@ -9,6 +9,7 @@
 namespace Quenvaro {
 
 class CCompiSystem;
+class CKyrelStream;
 class CKyrelEmitter;
 class CParticleSystemLib;
 
@@ -43,6 +44,15 @@ public:
     void CopyParticlesToInterpolation();
     void TurnOffCreatedCopy();
     void RestoreCreatedCopy();
+
+    // ---- snapshot ----
+    /// Writes every set's particles in particle-type order, then the particle limit and the live count;
+    /// `with_interpolation` also writes the interpolation rings.
+    void SaveToStream(CKyrelStream& stream, bool with_interpolation);
+    /// Reads what `SaveToStream` wrote into sets bound to the same template. False when the stream is cut
+    /// short, foreign or inconsistent: every set is then left empty and usable.
+    bool LoadFromStream(CKyrelStream& stream, bool with_interpolation);
+    // ---- end of snapshot ----
 
     int GetCount() const { return static_cast<int>(sets.size()); }
     /// Set `index`, or null.

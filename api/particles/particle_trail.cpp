@@ -29,6 +29,11 @@ CPointVector3 Scaled(const CPointVector3& v, float factor) {
     return {v.x * factor, v.y * factor, v.z * factor};
 }
 
+// `v` of length `l` at length `to`: its direction first, then the new length.
+CPointVector3 Resized(const CPointVector3& v, float l, float to) {
+    return {v.x / l * to, v.y / l * to, v.z / l * to};
+}
+
 int NewItem(const CPointVector3& vector) {
     CIndexedRAM* pool = PARTICLE_TRAIL::Pool();
     const unsigned index = pool->Add();
@@ -158,7 +163,7 @@ bool PARTICLE_TRAIL::TurnTail(float& amount, bool keep) {
         amount -= l;
         return true;
     }
-    tail.vector = Scaled(tail.vector, (l - amount) / l);
+    tail.vector = Resized(tail.vector, l, l - amount);
     length -= amount;
     amount = 0.0f;
     return false;
@@ -217,6 +222,9 @@ float PARTICLE_TRAIL::Grow(const Settings& settings, const CPointVector3& d, flo
         const int made = static_cast<int>(kept_pieces);
         const CPointVector3 whole = Scaled(unit, segment);
         double skipped = pieces - made;
+        // The first piece is counted in the chain's length once it fills the head; what the cut takes beyond
+        // the old chain is then only the pieces after it.
+        float first_piece = 0.0f;
         if (count > 0) {
             TRAIL_SEGMENT& old_head = Segment(first);
             const float old_head_length = LengthOf(old_head.vector);
@@ -225,10 +233,14 @@ float PARTICLE_TRAIL::Grow(const Settings& settings, const CPointVector3& d, flo
             if (count == 1) {
                 last = first;
                 full_tail = whole;
+                half_width = kNoHalfWidth;
                 growth = segment - old_head_length;
             }
+            first_piece = segment;
             skipped -= 1.0;
         } else {
+            // A new chain, whose first piece is a full one.
+            half_width = kNoHalfWidth;
             growth = segment;
         }
         const float old_length = length;
@@ -244,9 +256,10 @@ float PARTICLE_TRAIL::Grow(const Settings& settings, const CPointVector3& d, flo
         }
         length = 0.0f;
         remaining = head + static_cast<float>(made - 1) * segment;
-        cut += old_length + (total - remaining);
+        cut += old_length + (total - first_piece - remaining);
+        // The last piece the cut took whole.
         end_vector = whole;
-        half_width = kNoHalfWidth;
+        detach_mark = 0.0f;
     } else if (count > 0) {
         TRAIL_SEGMENT& head = Segment(first);
         const float old_head = LengthOf(head.vector);
@@ -272,8 +285,9 @@ float PARTICLE_TRAIL::Grow(const Settings& settings, const CPointVector3& d, flo
         if (count == 1) {
             last = item;
             full_tail = Segment(item).vector;
-            half_width = kNoHalfWidth;
+            // After a long move the chain is laid anew behind what the cut took: it was never a lone segment.
             if (!long_move) {
+                half_width = kNoHalfWidth;
                 growth = piece;
             }
         }
@@ -485,7 +499,7 @@ TRAIL_POINT_LIST PARTICLE_TRAIL::CreateTrailPath(Context* context, const KYREL_P
             CPointVector3 along{head.x - second.x, head.y - second.y, head.z - second.z};
             const float l = LengthOf(along);
             if (l > 0.0f) {
-                along = Scaled(along, segment_length / l);
+                along = Resized(along, l, segment_length);
             }
             store(1, {second.x + along.x, second.y + along.y, second.z + along.z});
         }
@@ -530,10 +544,10 @@ void PARTICLE_TRAIL::TailToDeletedHead(const CPointVector3* direction, float pie
         TRAIL_SEGMENT& newest = Segment(deleted_first);
         const float l = LengthOf(newest.vector);
         if (l > 0.0f) {
-            const float agreement =
-                (direction->x * newest.vector.x + direction->y * newest.vector.y + direction->z * newest.vector.z) / l;
+            const CPointVector3 unit{newest.vector.x / l, newest.vector.y / l, newest.vector.z / l};
+            const float agreement = direction->x * unit.x + direction->y * unit.y + direction->z * unit.z;
             if (agreement >= kSameDirection) {
-                newest.vector = Scaled(newest.vector, (l + piece_length) / l);
+                newest.vector = Resized(newest.vector, l, l + piece_length);
                 return;
             }
         }

@@ -193,7 +193,8 @@ void AddMeshes(CKyrelEmitter& leaf, RENDER_LOCKER& locker, const RENDER_PARTICLE
                 continue;
             }
             const int layout = part->passes[0].vertex_layout;
-            const MESH_COMPI* mesh = CParticleSorter::FindMeshCompi(*record.model, p, layout);
+            const MESH_COMPI* mesh =
+                CParticleSorter::FindMeshCompi(*record.model, p, layout, CParticleSorter::GetModelFrame(type, record));
             // A part without faces draws no vertex.
             if (mesh == nullptr || mesh->GetFaceCount() == 0) {
                 continue;
@@ -209,16 +210,81 @@ void AddMeshes(CKyrelEmitter& leaf, RENDER_LOCKER& locker, const RENDER_PARTICLE
     }
 }
 
+// A host's walk over one particle type of a leaf, kept across a measurement. Measuring locks every type of
+// the leaf in turn, and ending those locks would end the host's as well and move its cursor: the host may
+// ask for a box between two particles of its walk and go on where it was.
+class HeldWalk {
+public:
+    explicit HeldWalk(CKyrelEmitter& leaf) : leaf_(leaf), held_(leaf.IsLocked()) {
+        if (!held_) {
+            return;
+        }
+        locker_ = leaf.current_locker;
+        kept_locker_ = *locker_;
+        saved_iteration_ = leaf.saved_iteration;
+        iteration_record_ = leaf.iteration_record;
+        if (CDimensionSystem* sets = leaf.GetDimensionSystem()) {
+            frame_iteration_ = sets->frame.iteration;
+            frame_locker_ = sets->frame.active_locker;
+        }
+        if (CDimension* set = locker_->dimension) {
+            walk_position_ = set->walk_position;
+            walk_limit_ = set->walk_limit;
+            walk_order_ = set->walk_order;
+        }
+    }
+    HeldWalk(const HeldWalk&) = delete;
+    HeldWalk& operator=(const HeldWalk&) = delete;
+    ~HeldWalk() {
+        if (!held_) {
+            return;
+        }
+        leaf_.locked = true;
+        leaf_.current_locker = locker_;
+        *locker_ = kept_locker_;
+        leaf_.saved_iteration = saved_iteration_;
+        leaf_.iteration_record = iteration_record_;
+        if (CDimensionSystem* sets = leaf_.GetDimensionSystem()) {
+            sets->frame.iteration = frame_iteration_;
+            sets->frame.active_locker = frame_locker_;
+        }
+        if (CDimension* set = locker_->dimension) {
+            set->walk_position = walk_position_;
+            set->walk_limit = walk_limit_;
+            set->walk_order = walk_order_;
+        }
+    }
+
+    /// The locker a type is measured through: the host's own must not be refilled under its walk.
+    RENDER_LOCKER* Lend(RENDER_LOCKER* locker) { return held_ ? &own_ : locker; }
+
+private:
+    CKyrelEmitter& leaf_;
+    const bool held_;
+    RENDER_LOCKER* locker_ = nullptr;
+    RENDER_LOCKER kept_locker_;
+    RENDER_LOCKER own_;
+    KYREL_PARTICLE* saved_iteration_ = nullptr;
+    KYREL_PARTICLE iteration_record_{};
+    KYREL_PARTICLE* frame_iteration_ = nullptr;
+    RENDER_LOCKER* frame_locker_ = nullptr;
+    int walk_position_ = 0;
+    int walk_limit_ = 0;
+    int walk_order_ = 0;
+};
+
 // `running` counts the particle types of the tree in drawing's order, by which the program finds each one.
 void AddLeaf(CKyrelEmitter& leaf, bool shown, RENDER_LOCKER* locker, CRenderChanges* program, int& running,
              Extent& extent) {
     CParticleSystemLib* system = leaf.GetParticleSystem();
     const int type_count = system != nullptr ? system->GetParticlesCount() : 0;
+    HeldWalk held(leaf);
+    RENDER_LOCKER* const lent = held.Lend(locker);
     for (int k = type_count - 1; k >= 0; --k) {
         const int drawn_index = running++;
         CParticlesLib* type = system->GetParticles(k);
         if (!shown || type == nullptr || !type->IsVisibledParticles(false) ||
-            leaf.BeginRender(k, locker) != CKyrelEmitter::kDone) {
+            leaf.BeginRender(k, lent) != CKyrelEmitter::kDone) {
             continue;
         }
         RENDER_LOCKER& active = *leaf.current_locker;

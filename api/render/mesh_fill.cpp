@@ -33,6 +33,7 @@ constexpr float kMillisecondsPerSecond = 1000.0f;
 constexpr float kSortPointInset = 0.1f;
 /// Any non-zero sort mode but the far-first one stores negated keys.
 constexpr int kMeshSortNegated = 1;
+constexpr int kCornersPerFace = 3;
 
 /// A material's texture layer as the mesh copy sees it: its frame choice and its coordinate animation.
 class TrackTextureLayer final : public MeshTextureLayer {
@@ -191,11 +192,34 @@ void CParticleSorter::FillMeshParticle(int g, const MESH_PARTICLE_RECORD& record
 
     const std::vector<MeshPassLayers>& layers = PassLayers();
     const MESH_COMPI* transformed = nullptr;
+    // Passes that number the mesh differently are written corner by corner, as the gathering counted them.
+    const int model_frame = group.particles != nullptr ? GetModelFrame(*group.particles, record) : 0;
+    const bool shared = PassesShareNumbering(*record.model, model_frame, group.material_part, part);
+    const MESH_COMPI* leading = part.passes.empty() ? nullptr
+                                                    : FindMeshCompi(*record.model, group.material_part,
+                                                                    part.passes[0].vertex_layout, model_frame);
+    const int corners = leading != nullptr ? leading->GetFaceCount() * kCornersPerFace : 0;
+    if (!shared && static_cast<int>(corner_numbers.size()) < corners) {
+        return;
+    }
     for (size_t j = 0; j < part.passes.size(); ++j) {
         const RENDER_PASS& pass = part.passes[j];
-        MESH_COMPI* mesh = FindMeshCompi(*record.model, group.material_part, pass.vertex_layout);
+        MESH_COMPI* mesh = FindMeshCompi(*record.model, group.material_part, pass.vertex_layout, model_frame);
         if (mesh == nullptr) {
             continue;
+        }
+        int written = mesh->GetVertexCount();
+        request.vertex_order = {};
+        if (!shared) {
+            written = corners;
+            corner_order.resize(static_cast<size_t>(corners));
+            const bool fits = mesh->GetFaceCount() * kCornersPerFace == corners;
+            for (int c = 0; c < corners; ++c) {
+                corner_order[static_cast<size_t>(c)] = fits ? mesh->faces[static_cast<size_t>(c / kCornersPerFace)]
+                                                                  .corners[static_cast<size_t>(c % kCornersPerFace)]
+                                                            : -1;
+            }
+            request.vertex_order = corner_order;
         }
         const MeshPassLayers& own = layers[j];
         request.layers = own.layers;
@@ -226,9 +250,10 @@ void CParticleSorter::FillMeshParticle(int g, const MESH_PARTICLE_RECORD& record
                 triangle.index_in_group = f;
                 triangle.radix_key = 0;
                 triangle.distance = 0.0f;
-                triangle.triangle = face.corners.data();
+                triangle.triangle =
+                    shared ? face.corners.data() : corner_numbers.data() + static_cast<ptrdiff_t>(f) * kCornersPerFace;
                 triangle.first_vertex = first;
-                triangle.vertex_count = mesh->GetVertexCount();
+                triangle.vertex_count = written;
                 if (!sorted || position_of == nullptr) {
                     continue;
                 }
@@ -255,8 +280,8 @@ void CParticleSorter::FillMeshParticle(int g, const MESH_PARTICLE_RECORD& record
                 triangle.distance = negated ? -distance : distance;
             }
         }
-        CopyMeshShaderValues(g, pass, ordinal, request.first_vertex, mesh->GetVertexCount());
-        running_vertex += mesh->GetVertexCount();
+        CopyMeshShaderValues(g, pass, ordinal, request.first_vertex, written);
+        running_vertex += written;
     }
 }
 

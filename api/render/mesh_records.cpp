@@ -25,6 +25,7 @@ namespace {
 
 constexpr float kDegreesToRadians = 3.14159265358979323846f / 180.0f;
 constexpr float kHalf = 0.5f;
+constexpr int kCornersPerFace = 3;
 
 // The spin axes a particle type may turn its meshes about.
 enum MeshSpinAxis : int {
@@ -118,16 +119,37 @@ bool CParticleSorter::MakeMeshParticleRecord(CParticlesLib& type, const CDimensi
     return out.model != nullptr;
 }
 
-const MESH_OBJECT* CParticleSorter::GetMeshObject(const MESH_MODEL& model) {
+void CParticleSorter::RaiseMeshMaxima(CParticlesLib& type, int& vertices, int& uvs, int& faces) {
+    const CMeshListLib* list = ResolvedMeshes(type);
+    if (list == nullptr) {
+        return;
+    }
+    vertices = std::max(vertices, list->greatest_part_value_count);
+    uvs = std::max(uvs, list->greatest_uv_value_count);
+    faces = std::max(faces, list->greatest_part_face_count);
+}
+
+int CParticleSorter::GetModelFrame(CParticlesLib& type, const MESH_PARTICLE_RECORD& record) {
+    const CMeshListLib* list = ResolvedMeshes(type);
+    const FilerMesh* entry = list != nullptr ? list->GetEntry(record.mesh_frame) : nullptr;
+    return entry != nullptr ? entry->frame_index : 0;
+}
+
+const MESH_OBJECT* CParticleSorter::GetMeshObject(const MESH_MODEL& model, int frame) {
+    // The entries of a list may show different frames of one model; a frame without objects shows the first.
+    if (frame < 0 || static_cast<size_t>(frame) >= model.frames.size() ||
+        model.frames[static_cast<size_t>(frame)].first_object < 0) {
+        frame = 0;
+    }
     int first = 0;
-    if (!model.frames.empty() && model.frames[0].first_object >= 0) {
-        first = model.frames[0].first_object;
+    if (!model.frames.empty() && model.frames[static_cast<size_t>(frame)].first_object >= 0) {
+        first = model.frames[static_cast<size_t>(frame)].first_object;
     }
     return model.GetObject(first);
 }
 
-MESH_COMPI* CParticleSorter::FindMeshCompi(const MESH_MODEL& model, int part, int layout) {
-    const MESH_OBJECT* object = GetMeshObject(model);
+MESH_COMPI* CParticleSorter::FindMeshCompi(const MESH_MODEL& model, int part, int layout, int frame) {
+    const MESH_OBJECT* object = GetMeshObject(model, frame);
     if (object == nullptr || part < 0 || static_cast<size_t>(part) >= object->material_map.size()) {
         return nullptr;
     }
@@ -136,6 +158,22 @@ MESH_COMPI* CParticleSorter::FindMeshCompi(const MESH_MODEL& model, int part, in
         return nullptr;
     }
     return object->part_compilations[static_cast<size_t>(geometry)].GetCompi(layout);
+}
+
+bool CParticleSorter::PassesShareNumbering(const MESH_MODEL& model, int frame, int part, const RENDER_PART& drawn) {
+    const MESH_COMPI* first =
+        drawn.passes.empty() ? nullptr : FindMeshCompi(model, part, drawn.passes[0].vertex_layout, frame);
+    if (first == nullptr) {
+        return true;
+    }
+    for (size_t j = 1; j < drawn.passes.size(); ++j) {
+        const MESH_COMPI* mesh = FindMeshCompi(model, part, drawn.passes[j].vertex_layout, frame);
+        if (mesh != nullptr && mesh != first &&
+            (mesh->GetVertexCount() != first->GetVertexCount() || mesh->faces != first->faces)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void CParticleSorter::PlaceMeshParticle(CKyrelEmitter& leaf, CDimension& set, const MESH_PARTICLE_RECORD& record,
@@ -166,7 +204,7 @@ void CParticleSorter::PlaceMeshParticle(CKyrelEmitter& leaf, CDimension& set, co
         return;
     }
 
-    const MESH_OBJECT* object = GetMeshObject(*record.model);
+    const MESH_OBJECT* object = GetMeshObject(*record.model, GetModelFrame(*type, record));
     const CPointVector3 factors = object != nullptr ? ModelFactors(*object) : CPointVector3{1.0f, 1.0f, 1.0f};
     const float depth = slot < set.depth_size.size() ? set.depth_size[slot] : particle.size;
     const float second_scale = set.render_position != nullptr ? set.render_position->second_scale : 1.0f;
@@ -219,7 +257,12 @@ void CParticleSorter::PlaceMeshParticle(CKyrelEmitter& leaf, CDimension& set, co
         KYREL_MATRIX upright;
         CPointVector3 y_axis{0.0f, 1.0f, 0.0f};
         KyrelMatrixFromVectors(&upright, &y_axis, &forward);
-        KyrelMatrixMul(&turn, &upright, &facing);
+        // A facing mesh turns its +Y to the forward vector before it is scaled and faced.
+        KYREL_MATRIX scaled_facing;
+        KyrelMatrixMul(&scaled_facing, &scale, &facing);
+        KyrelMatrixMul(&request.position_matrix, &upright, &scaled_facing);
+        KyrelMatrixMul(&request.normal_matrix, &upright, &facing);
+        return;
     }
     // Scale first, then the turn; normals take the turn alone.
     KyrelMatrixMul(&request.position_matrix, &scale, &turn);
@@ -231,7 +274,9 @@ int CParticleSorter::TransformMeshPositions(CKyrelEmitter& leaf, CDimension& set
     if (record.model == nullptr) {
         return 0;
     }
-    MESH_COMPI* mesh = FindMeshCompi(*record.model, part, layout);
+    MESH_COMPI* mesh = set.particles != nullptr
+                           ? FindMeshCompi(*record.model, part, layout, GetModelFrame(*set.particles, record))
+                           : nullptr;
     if (mesh == nullptr || mesh->GetVertexCount() == 0) {
         return 0;
     }
@@ -284,20 +329,32 @@ void CParticleSorter::GatherMeshes(CKyrelEmitter&, int, RENDER_LOCKER& locker) {
             }
             // The walk's record is where the particle is drawn.
             record.particle = particles[i];
+            const int model_frame = GetModelFrame(type, record);
             bool drawn_somewhere = false;
             for (int p : drawn->existing) {
                 RENDER_PART* part = drawn->GetPart(p);
                 if (part == nullptr || part->passes.empty()) {
                     continue;
                 }
-                const MESH_COMPI* first = FindMeshCompi(*record.model, p, part->passes[0].vertex_layout);
+                const MESH_COMPI* first = FindMeshCompi(*record.model, p, part->passes[0].vertex_layout, model_frame);
                 if (first == nullptr || first->GetFaceCount() == 0) {
                     continue;
                 }
+                // Passes numbering the mesh alike share the first pass's triangles; otherwise every pass is
+                // written corner by corner and the triangles index corners.
+                const bool shared = PassesShareNumbering(*record.model, model_frame, p, *part);
+                const int corners = first->GetFaceCount() * kCornersPerFace;
+                if (!shared && static_cast<int>(corner_numbers.size()) < corners) {
+                    const int from = static_cast<int>(corner_numbers.size());
+                    corner_numbers.resize(static_cast<size_t>(corners));
+                    for (int c = from; c < corners; ++c) {
+                        corner_numbers[static_cast<size_t>(c)] = c;
+                    }
+                }
                 int vertices = 0;
                 for (const RENDER_PASS& pass : part->passes) {
-                    const MESH_COMPI* mesh = FindMeshCompi(*record.model, p, pass.vertex_layout);
-                    vertices += mesh != nullptr ? mesh->GetVertexCount() : 0;
+                    const MESH_COMPI* mesh = FindMeshCompi(*record.model, p, pass.vertex_layout, model_frame);
+                    vertices += mesh == nullptr ? 0 : shared ? mesh->GetVertexCount() : corners;
                 }
                 int& group_index = part_map[static_cast<size_t>(p)];
                 if (group_index < 0) {

@@ -152,6 +152,9 @@ void CParticleSorter::CountLeaf(CKyrelEmitter& leaf, Need& need) {
             if (n > 0) {
                 (IsMeshType(*type) ? need.mesh_particles : need.quads) += n;
             }
+            if (IsMeshType(*type)) {
+                RaiseMeshMaxima(*type, need.mesh_vertices, need.mesh_uvs, need.mesh_faces);
+            }
         }
         type_records_.push_back(n);
     }

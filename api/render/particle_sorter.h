@@ -375,12 +375,15 @@ public:
     /// mesh frame and that frame's model, its turn. False when the frame's entry has no model: such a particle
     /// draws nothing.
     static bool MakeMeshParticleRecord(CParticlesLib& type, const CDimension& set, int slot, MESH_PARTICLE_RECORD& out);
+    /// The frame of its model that mesh particle `record` of `type` shows: the one its mesh list entry names.
+    static int GetModelFrame(CParticlesLib& type, const MESH_PARTICLE_RECORD& record);
     /// The object of `model` whose parts a mesh particle draws and whose box gives the model factors: the first
-    /// object of the model's first frame. Null for a model without objects.
-    static const MESH_OBJECT* GetMeshObject(const MESH_MODEL& model);
-    /// The compiled mesh of material part `part` of `model` in vertex layout `layout`; null when the model has
-    /// no geometry for the part or the layout is not compiled.
-    static MESH_COMPI* FindMeshCompi(const MESH_MODEL& model, int part, int layout);
+    /// object of model frame `frame` (of the first frame when `frame` names none). Null for a model without
+    /// objects.
+    static const MESH_OBJECT* GetMeshObject(const MESH_MODEL& model, int frame = 0);
+    /// The compiled mesh of material part `part` of `model`'s frame `frame` in vertex layout `layout`; null when
+    /// the model has no geometry for the part or the layout is not compiled.
+    static MESH_COMPI* FindMeshCompi(const MESH_MODEL& model, int part, int layout, int frame = 0);
     /// Fills the placement of `request` for mesh particle `record` of `set` as drawing places it: the position
     /// and normal matrices (scale by size and model factors, then the particle's turn, or its facing of the
     /// camera), the particle's position, the pivot, and `camera`'s position (null: `leaf`'s camera). Internal
@@ -393,6 +396,18 @@ public:
     /// the bounding box measures: every drawn vertex of the mesh is one of these positions.
     static int TransformMeshPositions(CKyrelEmitter& leaf, CDimension& set, const MESH_PARTICLE_RECORD& record,
                                       int part, int layout, int axis_convention, MESH_TEMPORARY_ARRAYS& scratch);
+    /// Raises `vertices`, `uvs` and `faces` to the largest figures of `type`'s mesh list, by which the counting
+    /// pass sizes the mesh scratch before anything is drawn.
+    static void RaiseMeshMaxima(CParticlesLib& type, int& vertices, int& uvs, int& faces);
+    /// Whether every pass of `drawn` numbers the vertices of `model`'s mesh (frame `frame`, material part `part`) as
+    /// its first pass does (the same layout, or one whose faces name the same vertices). Passes that do not are written
+    /// corner by corner: three vertices a face in each pass, indexed through `corner_numbers`.
+    static bool PassesShareNumbering(const MESH_MODEL& model, int frame, int part, const RENDER_PART& drawn);
+    /// 0, 1, 2, ... for the triangles of meshes written corner by corner; grown by the gathering only, so that
+    /// the triangle records of a fill may point into it.
+    std::vector<int> corner_numbers;
+    /// The corners of one pass's faces in face order, the vertices a pass written corner by corner takes.
+    std::vector<int> corner_order;
     /// The first mesh-part list of the next mesh type gathered; every preparation starts it at 0.
     int mesh_part_slot = 0;
     /// The mesh steps of the fill: each particle of a mesh group placed, transformed and written pass by pass

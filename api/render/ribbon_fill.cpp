@@ -23,6 +23,7 @@
 #include "render/particle_sorter.h"
 #include "render/render_program.h"
 #include "render/render_state.h"
+#include "render/ribbon_sections.h"
 #include "render/vertex_colours.h"
 
 namespace Quenvaro {
@@ -36,8 +37,6 @@ constexpr int kMillisecondsPerSecond = 1000;
 constexpr int kAlphaShift = 24;
 constexpr uint32_t kColourBits = 0x00FFFFFFu;
 constexpr int kMostAlpha = 255;
-/// More surfaces than this are drawn as this many.
-constexpr int kMostSurfaces = 64;
 
 inline void StoreFloat(uint8_t* at, float value) {
     std::memcpy(at, &value, sizeof value);
@@ -117,6 +116,19 @@ void SetV(FAST_PARAM_UV_PARTICLE* p, float leading, float trailing) {
     p->uv[7] = trailing;
 }
 
+/// How far V runs over `length` units of ribbon: one texel of the picture's height per unit. It is worked in
+/// frame heights and then the frame's share of the picture; the two cancel, but their rounding is the one
+/// effects were made with. A picture without height gives none.
+float ByLength(float length, const KYREL_TEXTURE& t, float v_scale) {
+    const auto frame = static_cast<float>(t.frame_height);
+    const auto picture = static_cast<float>(t.texture_height);
+    if (!(picture > 0.0f)) {
+        return 0.0f;
+    }
+    const float v = frame > 0.0f ? length / frame * v_scale * (frame / picture) : length * v_scale / picture;
+    return std::isfinite(v) ? v : 0.0f;
+}
+
 // V by mode, from the piece's place d and length g along a ribbon of length Len.
 void StretchedV(FAST_PARAM_UV_PARTICLE* p, float d) {
     const KYREL_TEXTURE& t = *p->texture;
@@ -133,11 +145,7 @@ void LengthV(FAST_PARAM_UV_PARTICLE* p, float d) {
     const KYREL_TEXTURE& t = *p->texture;
     const float len = RibbonLength(*p);
     const float g = p->record->ribbon_length;
-    // One unit of ribbon to one texel of the picture's height.
-    const float height = static_cast<float>(t.texture_height);
-    const float leading = height > 0.0f ? (len - d - g) * p->v_scale / height : 0.0f;
-    const float trailing = height > 0.0f ? (len - d) * p->v_scale / height : 0.0f;
-    SetV(p, t.top + (std::isfinite(leading) ? leading : 0.0f), t.top + (std::isfinite(trailing) ? trailing : 0.0f));
+    SetV(p, t.top + ByLength(len - d - g, t, p->v_scale), t.top + ByLength(len - d, t, p->v_scale));
 }
 
 void SetUVParticleSimple(FAST_PARAM_UV_PARTICLE* p) {
@@ -213,12 +221,6 @@ constexpr std::array<ColourFunction, 3> function_particle_colors = {FillParticle
 constexpr int kConstantOpacity = 1;
 constexpr int kOpacityAlongRibbon = 2;
 
-/// The surfaces a ribbon type is drawn with, as the ribbon builder counts them; a piece is split into halves
-/// when there are several. Flat ribbons have one.
-int RibbonSurfaces(const CParticlesLib& type) {
-    return type.flags.shape_3d ? std::clamp(type.surface.GetSurfaces(true), 1, kMostSurfaces) : 1;
-}
-
 }  // namespace
 
 void CParticleSorter::FillRibbonPass(int g, const RENDER_PASS& pass) {
@@ -290,7 +292,7 @@ void CParticleSorter::FillRibbonPass(int g, const RENDER_PASS& pass) {
 
     // Texture coordinates along the ribbon, one coordinate entry of the pass after another.
     const int uv_index = std::clamp(type.surface.ribbon_uv, 0, kHalfSurfaceFunctions - 1) + 1 +
-                         (RibbonSurfaces(type) >= 2 ? kHalfSurfaceFunctions : 0);
+                         (RibbonSurfaceCount(type) >= 2 ? kHalfSurfaceFunctions : 0);
     const UvFunction uv_function = function_uv_particle[static_cast<size_t>(uv_index)];
     CMaterialLink* link = group.render_part->link != nullptr ? group.render_part->link : group.material_link;
     const int owned_targets = TargetsOfPass(pass);

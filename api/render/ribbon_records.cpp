@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "effect/emitter_template.h"
 #include "effect/particle_type.h"
@@ -25,8 +26,6 @@ namespace Quenvaro {
 
 namespace {
 
-// Parallel surfaces beyond this many would only multiply the records of one piece.
-constexpr int kMaxRibbonSurfaces = 64;
 // How far ahead of the particle the builder places the point the head's pair is aimed at.
 constexpr float kLeadPointDistance = 100.0f;
 // A front cut of an interpolated trail shorter than this leaves the chain as it is; a segment after which no
@@ -159,6 +158,47 @@ void CutChainFront(PARTICLE_TRAIL& chain, float cut) {
     }
 }
 
+// What the quad builder of a 3-D scene needs to face the quad of the particle `locker`'s walk returned last,
+// `particle`: the camera, the emitter it turns about, the particle's own turn and direction, and the anchor the
+// particle's emitter offset moves with the emitter. False when the set's quads are not faced by a scene builder.
+bool SceneQuadOf(CKyrelEmitter* emitter, CDimension& set, const RENDER_LOCKER& locker, const KYREL_PARTICLE& particle,
+                 QUAD_CONTEXT& q) {
+    const int scene_index = set.render_temp.scene_index;
+    if (scene_index < 0 || scene_index >= kSceneOrientationCount || emitter == nullptr) {
+        return false;
+    }
+    q.scratch = &set.render_temp;
+    if (const CAMERA_DATA* camera = GetContext().render_camera) {
+        q.camera_position = {camera->position.x, camera->position.y, camera->position.z};
+        q.camera_right = {camera->right.x, camera->right.y, camera->right.z};
+        q.camera_up = {camera->up.x, camera->up.y, camera->up.z};
+    }
+    q.emitter_position = {emitter->x, emitter->y, emitter->z};
+    q.anchor = {particle.x, particle.y, particle.z};
+    const int index = locker.particle_index;
+    if (index < 0 || static_cast<size_t>(index) >= set.main.size()) {
+        return true;
+    }
+    const size_t slot = static_cast<size_t>(index);
+    const PARTICLE_MAIN& main = set.main[slot];
+    q.particle_rotation = main.orientation;
+    if (slot < set.orientation_direction.size()) {
+        q.direction = set.orientation_direction[slot];
+    }
+    if (slot < set.emitter_offset.size()) {
+        CPointVector3 offset = set.emitter_offset[slot];
+        if (main.IsWorldPlaced()) {
+            q.emitter_position = offset;
+        } else {
+            offset *= set.render_position != nullptr ? set.render_position->absolute_scale
+                                                     : emitter->GetEmitterScaleAbsolute();
+            q.emitter_position += offset;
+        }
+        q.anchor += offset;
+    }
+    return true;
+}
+
 }  // namespace
 
 int CParticleSorter::CountRibbonRecords(const CDimension& set, const CParticlesLib& type) {
@@ -166,8 +206,7 @@ int CParticleSorter::CountRibbonRecords(const CDimension& set, const CParticlesL
     if (!beam && type.type_mode != CParticlesLib::kModeTrail) {
         return 0;
     }
-    const bool space = type.flags.shape_3d;
-    const int surfaces = space ? std::clamp(type.surface.GetSurfaces(true), 1, kMaxRibbonSurfaces) : 1;
+    const int surfaces = RibbonSurfaceCount(type);
     const int per_segment = surfaces > 1 ? 2 * surfaces : surfaces;
     long long segments = 0;
     const int used = std::max(set.used, 0);
@@ -334,14 +373,19 @@ void BuildContinuous(RIBBON_BUILD& b, PARTICLE_TRAIL& chain, int surfaces, float
 
 // The turn of a beam about its particle.
 struct BEAM_TURN {
+    /// A flat beam has an angle: a growing tip's offset turns by it. Its points turn only when the sine is not 0.
+    bool flat_angle = false;
     bool flat_turn = false;
     float s = 0.0f;
     float c = 1.0f;
     bool space_turn = false;
     KYREL_MATRIX m{};
 
-    CPointVector3 Apply(const CPointVector3& v) const {
-        if (flat_turn) {
+    /// A point of the path, relative to the particle.
+    CPointVector3 Apply(const CPointVector3& v) const { return flat_turn || space_turn ? ApplyToOffset(v) : v; }
+    /// The growing tip's offset.
+    CPointVector3 ApplyToOffset(const CPointVector3& v) const {
+        if (flat_angle) {
             return {c * v.x - s * v.y, s * v.x + c * v.y, v.z};
         }
         if (space_turn) {
@@ -376,24 +420,25 @@ void CParticleSorter::CreateTrailVertexes(CKyrelEmitter* target, CDimension* set
     const EmitterFrame& frame = set->Frame();
     const bool space = type.flags.shape_3d;
     const bool continuous = type.surface.continuous;
-    const int surfaces = space ? std::clamp(type.surface.GetSurfaces(true), 1, kMaxRibbonSurfaces) : 1;
+    const int surfaces = RibbonSurfaceCount(type);
     const float start_angle = std::isfinite(type.surface.start_angle) ? type.surface.start_angle : 0.0f;
     const RENDER_POSITION* placement = set->render_position;
     const float scale = placement != nullptr ? placement->scale : 1.0f;
     const float second_scale = placement != nullptr && placement->second_scale != 0.0f ? placement->second_scale : 1.0f;
     const bool flat_in_scene = set->particle_system != nullptr && set->particle_system->flat_in_3d;
     const int axis = context.inverse_axis;
-    const CPointVector3 emitter_place =
-        target != nullptr ? CPointVector3{target->x, target->y, target->z} : CPointVector3{};
     const float segment_length = beam ? path->piece_length
                                  : type.trail.segment_length > 0.0f && std::isfinite(type.trail.segment_length)
                                      ? type.trail.segment_length
                                      : PARTICLE_TRAIL::kDefaultSegmentLength;
 
-    // The room of the ribbon lengths: one float per slot from the slot base on.
-    const size_t length_bytes = sizeof(float) * static_cast<size_t>(std::max(slot_base, 0) + std::max(set->used, 0));
-    if (context.temporary2.size() < length_bytes) {
-        context.temporary2.resize(length_bytes);
+    // The room of the ribbon lengths: one float per slot from the slot base on, kept an eighth to a quarter
+    // larger than it must be. The slot count of a set whose trails outlive their particles creeps up for as long
+    // as a trail takes to fade, and room for the exact count would be made anew in almost every frame.
+    const size_t length_slots = static_cast<size_t>(std::max(slot_base, 0) + std::max(set->used, 0));
+    const size_t length_headroom = length_slots / 8;
+    if (context.temporary2.size() < sizeof(float) * (length_slots + length_headroom)) {
+        context.temporary2.resize(sizeof(float) * (length_slots + 2 * length_headroom));
     }
 
     // The noise state every particle shares, unless it has one of its own.
@@ -490,6 +535,7 @@ void CParticleSorter::CreateTrailVertexes(CKyrelEmitter* target, CDimension* set
                 if (turned) {
                     turn.s = sinf_fast(turn_angle);
                     turn.c = cosf_fast(turn_angle);
+                    turn.flat_angle = true;
                     turn.flat_turn = turn.s != 0.0f;
                 }
             } else {
@@ -533,7 +579,7 @@ void CParticleSorter::CreateTrailVertexes(CKyrelEmitter* target, CDimension* set
                 path->IncreasePath(age, grown);
                 CPointVector3 offset = Load(grown) * scale;
                 if (!config.anchor_at_start) {
-                    offset = turn.Apply(offset);
+                    offset = turn.ApplyToOffset(offset);
                 }
                 start += offset;
             }
@@ -620,29 +666,32 @@ void CParticleSorter::CreateTrailVertexes(CKyrelEmitter* target, CDimension* set
         if (end <= b.first_record) {
             continue;
         }
-        // The ribbon is scaled about the particle's end, and a flat emitter's ribbon in a 3-D scene is turned
-        // about its emitter as its quads are.
+        // The ribbon is scaled about the particle's end, and a flat emitter's ribbon in a 3-D scene is laid as the
+        // quad of its particle is: each corner is a corner offset from the particle, faced by the set's builder.
         const CPointVector3 pivot = Midpoint(quads[static_cast<size_t>(end - 1)].corners[kLead0],
                                              quads[static_cast<size_t>(end - 1)].corners[kLead1]);
-        KYREL_POSITION right{1.0f, 0.0f, 0.0f};
-        KYREL_POSITION up{0.0f, 1.0f, 0.0f};
-        const bool scene =
-            !space && flat_in_scene && GetParticleVectorsRightUpFor3DScene(set->render_temp.scene_index, &right, &up);
-        const CPointVector3 r = Load(right);
-        const CPointVector3 v = Load(up);
-        // A flat ribbon lies at its particle's depth, which turns with the plane as a quad's anchor does.
-        const CPointVector3 depth = Cross(r, v) * (start.z - emitter_place.z);
+        QUAD_CONTEXT scene;
+        const bool in_scene = !space && flat_in_scene &&
+                              SceneQuadOf(target != nullptr ? target : locker->emitter, *set, *locker, particle, scene);
+        const int scene_index = set->render_temp.scene_index;
+        const CPointVector3 scene_anchor = scene.anchor;
         for (int k = b.first_record; k < end; ++k) {
             KYREL_PARTICLE_SORT_2D& record = quads[static_cast<size_t>(k)];
-            for (KYREL_POSITION& corner : record.corners) {
-                CPointVector3 c = Load(corner);
+            for (size_t corner = 0; corner < std::size(record.corners); ++corner) {
+                CPointVector3 c = Load(record.corners[corner]);
                 if (scale != 1.0f) {
                     c = pivot + (c - pivot) * scale;
                 }
-                if (scene) {
-                    c = emitter_place + r * (c.x - emitter_place.x) + v * (c.y - emitter_place.y) + depth;
-                }
-                corner = Store(c);
+                scene.a[corner] = c.x - particle.x;
+                scene.b[corner] = c.y - particle.y;
+                record.corners[corner] = Store(c);
+            }
+            if (in_scene) {
+                // The builder leaves the quad's centre in the anchor.
+                scene.anchor = scene_anchor;
+                PARTICLE_RECT placed{};
+                function_orientation_3d_scene[static_cast<size_t>(scene_index)](&placed, &scene);
+                std::copy(std::begin(placed.corners), std::end(placed.corners), std::begin(record.corners));
             }
         }
         // Many surfaces are drawn as halves, each half of a piece a record of its own.

@@ -4,9 +4,11 @@
 
 #include "render/ribbon_sections.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
+#include "effect/particle_type.h"
 #include "foundation/matrix.h"
 #include "foundation/random.h"
 #include "items/orbit_camera.h"
@@ -118,7 +120,12 @@ void RenewPlane(const CPointVector3& d, TRAIL_RENDER_TEMP* temp, float angle) {
 }
 
 /// Whether the step `d` turns far enough from the last one to want a plane of its own; `d` becomes the last.
+/// A step of no length has no direction to lay a plane along, so the ribbon keeps the plane it has rather
+/// than twisting at that point.
 bool WantsNewPlane(const CPointVector3& d, TRAIL_RENDER_TEMP* temp) {
+    if (Dot(d, d) == 0.0f) {
+        return false;
+    }
     const bool renew = std::fabs(Dot(d, temp->previous_direction)) <= kPlaneKeptCosine;
     temp->previous_direction = d;
     return renew;
@@ -143,6 +150,10 @@ void PlaceSeparated(const CPointVector3& a, const CPointVector3& b, const CPoint
 }
 
 }  // namespace
+
+int RibbonSurfaceCount(const CParticlesLib& type) {
+    return type.flags.shape_3d ? std::clamp(type.surface.GetSurfaces(true), 1, kMostRibbonSurfaces) : 1;
+}
 
 void GetTrailNormalXY(CPointVector* a, CPointVector* b, TRAIL_RENDER_TEMP* temp) {
     AdvanceNormal(Unit(*b - *a), temp);

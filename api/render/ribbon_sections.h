@@ -7,6 +7,7 @@
 
 namespace Quenvaro {
 
+class CParticlesLib;
 class Context;
 
 // A ribbon is built from cross-sections: at each point of a trail's point list a pair of vertices is placed on
@@ -20,6 +21,15 @@ inline constexpr int kRibbonPlaneFlat = -1;
 inline constexpr int kRibbonPlaneFacing = 0;
 inline constexpr int kRibbonPlaneUpright = 1;
 inline constexpr int kRibbonPlaneLying = 2;
+
+/// More parallel surfaces than this would only multiply the pieces of one segment.
+inline constexpr int kMostRibbonSurfaces = 64;
+
+/// The surfaces a ribbon of particle type `type` is drawn with: flat ribbons, and ribbons facing the camera,
+/// have one; otherwise the type's surface count, held to 1..`kMostRibbonSurfaces`. The gathering splits the
+/// pieces of a ribbon of several surfaces into halves, and the fill gives those halves half the frame each, so
+/// both ask here.
+int RibbonSurfaceCount(const CParticlesLib& type);
 
 /// The scratch of one ribbon build.
 struct TRAIL_RENDER_TEMP {

@@ -988,6 +988,42 @@ KYREL_API bool Kyrel_InInterval(int emitter);
 /** @return whether the working interval starts later than the beginning; false for a bad handle. */
 KYREL_API bool Kyrel_IsInterval1(int emitter);
 
+/* ---- state ---- */
+/* An emitter's state (its clock and every live particle) can be saved and restored later into an emitter loaded
+ * from the same entry of the same effect file; its place, direction and scale stay those of the emitter it is
+ * restored into. A state that is refused after its first four bytes, the emitter's ID, leaves the emitter
+ * starting again from the beginning with no particles. */
+
+/** Runs the emitter from its beginning up to the start of its working interval before it is first shown, at
+ *  `speed` times its own speed (at least 1), restarting it first. With a `cache` path the state reached is kept
+ *  in that file, and a later call that finds the file takes the state from it without running.
+ *  @return KYREL_RESULT_SUCCESS, also for an emitter that starts at its beginning (it is only restarted);
+ *  KYREL_RESULT_ERROR for a bad handle, a cache file of another emitter or one that cannot be written whole
+ *  (it is then removed), and when the emitter cannot get there (it has no speed, or it ends, starts again or
+ *  stands still on the way). */
+KYREL_API int Kyrel_EmitterToInterval1(int emitter, float speed, const char* cache);
+/** Kyrel_EmitterToInterval1 with a stream as the cache: a stream that holds bytes is read from its start (a
+ *  writing stream is switched to reading); an empty one receives the state reached (a reading stream is
+ *  switched to appending).
+ *  @return as Kyrel_EmitterToInterval1; KYREL_RESULT_ERROR also for a bad stream handle. */
+KYREL_API int Kyrel_EmitterToInterval1_Stream(int emitter, float speed, int stream);
+/** Restores the state saved in the file at `path`.
+ *  @return KYREL_RESULT_SUCCESS; KYREL_RESULT_ERROR for a bad handle, a file that does not open, the state of
+ *  another emitter and a file that is cut short or damaged. */
+KYREL_API int Kyrel_LoadArrayFromFile(int emitter, const char* path);
+/** Saves the emitter's state into the file at `path`, replacing it.
+ *  @return KYREL_RESULT_SUCCESS; KYREL_RESULT_ERROR for a bad handle, a file that does not open and one that
+ *  could not be written whole (it is then removed). */
+KYREL_API int Kyrel_SaveArrayToFile(int emitter, const char* path);
+/** Restores a state from a stream at its position; a writing stream is first switched to reading.
+ *  @return as Kyrel_LoadArrayFromFile; KYREL_RESULT_ERROR also for a bad stream handle. */
+KYREL_API int Kyrel_LoadArrayFromStream(int emitter, int stream);
+/** Appends the emitter's state to a stream; a reading stream is first switched to appending.
+ *  @return KYREL_RESULT_SUCCESS; KYREL_RESULT_ERROR for a bad handle and when the stream did not take every
+ *  byte. */
+KYREL_API int Kyrel_SaveArrayToStream(int emitter, int stream);
+/* ---- end of state ---- */
+
 /** Reads the next event of the last update into `out`. The events of an update stay until the next update of
  *  any emitter.
  *  @return KYREL_RESULT_SUCCESS; KYREL_RESULT_ERROR when no event is left (the queue is emptied) or for a null
@@ -1102,6 +1138,12 @@ KYREL_API int Kyrel_MoveEmitterParticles(int emitter, const KYREL_POSITION* offs
  *  @return KYREL_RESULT_SUCCESS; KYREL_RESULT_ERROR for a null record and a bad handle. */
 KYREL_API int Kyrel_SetEmitterPositionWithAttachedPhysicObjects(int emitter, const KYREL_POSITION* position);
 
+/* ---- tail ---- */
+/** Moves the emitter itself to `position` as Kyrel_SetEmitterPositionWithTail3 does.
+ *  @return KYREL_RESULT_ERROR always, also after a move. */
+KYREL_API int Kyrel_SetEmitterPositionWithTail(int emitter, const KYREL_POSITION* position);
+/* ---- end of tail ---- */
+
 /** Copies the direction of the emitter itself into `out` (zeroed for a bad handle). */
 KYREL_API int Kyrel_GetEmitterDirection(int emitter, KYREL_QUATERNION* out);
 /** Turns the emitter itself, and its animated path with it, to `direction`; its particles turn with it when
@@ -1167,6 +1209,53 @@ KYREL_API int Kyrel_SetDiagramEmitterFactor(int emitter, int type, bool second, 
 /** @return the emitter diagram's addition; 0.0 when it is missing and for a bad handle. */
 KYREL_API float Kyrel_GetDiagramEmitterAddition(int emitter, int type, bool second);
 KYREL_API int Kyrel_SetDiagramEmitterAddition(int emitter, int type, bool second, float addition);
+
+/* ---- keys ---- */
+/* Keys of the emitter's own track, which places it as its time runs: `kind` 0 position, 1 scale (per cent),
+ * 2 rotation, 3 opacity (per cent). Each kind's keys are sorted by time and hold it as a frame of the emitter's
+ * timeline, so a time between two frames comes back as the frame's. A key record carries the fields of every
+ * kind; a call uses the time and the fields of its kind (positions, handles and rotations in the host's axes)
+ * and leaves the others alone. These calls act on the handle's own emitter, not on a folder's leaves. */
+
+/** Adds a key made from `key`, in its place by time.
+ *  @return KYREL_RESULT_ERROR for a kind outside 0 to 3, a null record and a bad handle. */
+KYREL_API int Kyrel_CreateKey(int emitter, int kind, const KYREL_KEY* key);
+/** Deletes key `index` of the kind.
+ *  @return KYREL_RESULT_ERROR for a kind outside 0 to 3, an index outside the keys and a bad handle. */
+KYREL_API int Kyrel_DeleteKey(int emitter, int kind, int index);
+/** @return the number of keys of the kind; 0 for a kind outside 0 to 3 and a bad handle. */
+KYREL_API int Kyrel_GetKeyCount(int emitter, int kind);
+/** Fills the time and the fields of the kind in `out` from key `index`.
+ *  @return KYREL_RESULT_ERROR for a kind outside 0 to 3, an index outside the keys, a null record and a bad
+ *  handle. */
+KYREL_API int Kyrel_GetKey(int emitter, int kind, KYREL_KEY* out, int index);
+/** Gives key `index` the values of `key`. The key keeps its time, and so its place: the record's time is not
+ *  read. @return KYREL_RESULT_ERROR as for Kyrel_GetKey. */
+KYREL_API int Kyrel_SetKey(int emitter, int kind, const KYREL_KEY* key, int index);
+
+/* Birth shapes from the host. `type` is a particle type of the emitter, whose own shape gives birth to the
+ * types born on its particles, or -1 for the emitter's own shape. Both calls need an emitter that shows
+ * particles of its own: a folder, a picture, text or model emitter answers KYREL_RESULT_ERROR. A shape of
+ * another kind is replaced by a fresh one at 100 per cent and no turn; a shape of the kind keeps its size. */
+
+/** Pixel layouts of Kyrel_ChangeImage: one grey byte, or red, green and blue bytes, per pixel. */
+enum {
+    KYREL_IMAGE_GREY = 1,
+    KYREL_IMAGE_RGB = 3,
+};
+/** Gives birth on the pixels of an image of `width` x `height` pixels, row after row from the top, centred on
+ *  the shape, one unit per pixel at 100 per cent. Pixels of brightness 32 and above (the grey byte, or the
+ *  largest of red, green and blue) give births, all alike; when the shape weighs its pixels, brighter pixels
+ *  give more. A shape that tints its particles takes the pixels' colours. A text shape keeps its kind and
+ *  takes the image as its map. The pixels are copied.
+ *  @return KYREL_RESULT_ERROR for a negative size, null pixels, another format, a type out of range, more
+ *  than 16843009 pixels, and as above. */
+KYREL_API int Kyrel_ChangeImage(int emitter, int type, int width, int height, const void* pixels, int format);
+/** Gives birth on the surface of `count` triangles, in the host's axes, evenly by area. The triangles are
+ *  copied. @return KYREL_RESULT_ERROR for a count below 1, null triangles, a type out of range, and as
+ *  above. */
+KYREL_API int Kyrel_ChangeModel(int emitter, int type, int count, const KYREL_TRIANGLE* triangles);
+/* ---- end of keys ---- */
 
 /* ---------------------------------------------------------------------------------------------------------
  * Particles through the lock. The host locks one particle type of one emitter at a time, walks its live
@@ -1443,6 +1532,14 @@ KYREL_API int Kyrel_GetViewMatrixDefault(int emitter, KYREL_MATRIX* out, float d
  *  KYREL_CAMERA_FREE camera.
  *  @return KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR for a 2D emitter, a null record and a bad handle. */
 KYREL_API int Kyrel_GetCameraDefault(int emitter, KYREL_CAMERA* out);
+
+/* ---- tail ---- */
+/** Moves the emitter itself to (x, y, z) (z is ignored for a 2D emitter) and fills the way from its old position
+ *  with new particles of each particle type, as the type's tail settings (KYREL_TAIL) say, which also say what
+ *  becomes of the particles that were there. A move to where the emitter stands changes nothing.
+ *  @return KYREL_RESULT_ERROR always, also after a move: hosts cannot tell a move from a bad handle by it. */
+KYREL_API int Kyrel_SetEmitterPositionWithTail3(int emitter, float x, float y, float z);
+/* ---- end of tail ---- */
 #endif
 
 #endif /* KYREL_KYREL_H */

@@ -7,6 +7,7 @@
 
 #include "bridge/api_data.h"
 #include "emitter/kyrel_emitter.h"
+#include "foundation/stream.h"
 #include "particles/particle_system.h"
 #include "support/effect_builder.h"
 
@@ -14,6 +15,13 @@ namespace Quenvaro {
 namespace {
 
 using testing::EffectBuilder;
+
+std::vector<uint8_t> SavedParticles(int handle) {
+    CKyrelStreamMemory stream;
+    stream.Open(nullptr, 0, kStreamWrite);
+    GetApiData().GetBridgeEmitter()->GetEmitter(handle)->GetDimensionSystem()->SaveToStream(stream, false);
+    return std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetLength());
+}
 
 int LiveCount(int handle) {
     CKyrelEmitter* emitter = GetApiData().GetBridgeEmitter()->GetEmitter(handle);
@@ -50,6 +58,49 @@ TEST(BridgeDimension, GivesBackTheParticlesAndTheClock) {
     EXPECT_EQ(snapshots.DestroyDimension(snapshot), KYREL_RESULT_SUCCESS);
     EXPECT_EQ(snapshots.DestroyDimension(snapshot), KYREL_RESULT_ERROR);
     EXPECT_EQ(snapshots.GetDimension(snapshot), nullptr);
+    Kyrel_DestroyAll();
+}
+
+// A snapshot outlives the emitter it was taken of, and a fresh emitter of the same effect, whose start is still
+// pending, takes its particles without losing them to that start.
+TEST(BridgeDimension, AFreshEmitterTakesTheParticlesOfOneThatIsGone) {
+    Kyrel_DestroyAll();
+    EffectBuilder builder;
+    builder.AddTemplate("other").AddParticleType("second");
+    const std::vector<uint8_t> bytes = builder.Build();
+    const int file = Kyrel_OpenFileInMemory(bytes.data());
+    const int fountain = Kyrel_LoadEmitter(file, "fountain");
+    ASSERT_GE(fountain, 1);
+    for (int i = 0; i < 20; ++i) {
+        Kyrel_Update(fountain, 33.0);
+    }
+    CBridgeDimension& snapshots = *GetApiData().GetBridgeDimension();
+    const int snapshot = snapshots.CopyDimensionTo(fountain);
+    const std::vector<uint8_t> kept = SavedParticles(fountain);
+    const int kept_count = LiveCount(fountain);
+    const double kept_time = Kyrel_GetPosition(fountain);
+    ASSERT_GT(kept_count, 0);
+    ASSERT_EQ(Kyrel_UnloadEmitter(fountain), KYREL_RESULT_SUCCESS);
+
+    const int fresh = Kyrel_LoadEmitter(file, "fountain");
+    ASSERT_GE(fresh, 1);
+    EXPECT_EQ(snapshots.CopyDimensionFrom(snapshot, fresh), KYREL_RESULT_SUCCESS);
+    EXPECT_EQ(LiveCount(fresh), kept_count);
+    EXPECT_EQ(SavedParticles(fresh), kept);
+    EXPECT_DOUBLE_EQ(Kyrel_GetPosition(fresh), kept_time);
+    // The restored particles live on under the new emitter.
+    EXPECT_TRUE(Kyrel_Update(fresh, 33.0));
+    EXPECT_GT(LiveCount(fresh), 0);
+
+    // Particles of other types are refused and leave the emitter as it was.
+    const int other = Kyrel_LoadEmitter(file, "other");
+    ASSERT_GE(other, 1);
+    for (int i = 0; i < 5; ++i) {
+        Kyrel_Update(other, 33.0);
+    }
+    const std::vector<uint8_t> own = SavedParticles(other);
+    EXPECT_EQ(snapshots.CopyDimensionFrom(snapshot, other), KYREL_RESULT_ERROR);
+    EXPECT_EQ(SavedParticles(other), own);
     Kyrel_DestroyAll();
 }
 

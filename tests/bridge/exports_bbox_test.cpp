@@ -4,6 +4,7 @@
 #include <kyrel/kyrel.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -99,6 +100,92 @@ TEST_F(ExportsBBox, EqualsTheExtentOfTheDrawnQuadsInTheHostsAxes) {
         EXPECT_FLOAT_EQ(box.maximum.y, drawn.maximum.y);
         EXPECT_FLOAT_EQ(box.maximum.z, drawn.maximum.z);
     }
+}
+
+// A folder's box is the union of its leaves' boxes, of those that have one, in the host's axes.
+TEST_F(ExportsBBox, AFoldersBoxJoinsTheBoxesOfItsLeaves) {
+    EffectBuilder builder;
+    auto& group = builder.AddFolder("group");
+    for (const char* name : {"left", "right"}) {
+        group.AddTemplate(name, builder.NextId()) = testing::TemplateRecord::Fountain(builder.NextId(), name);
+    }
+    bytes_ = builder.Build();
+    ASSERT_EQ(Kyrel_SetAxis(47), KYREL_RESULT_SUCCESS);
+    const int file = Kyrel_OpenFileInMemory(bytes_.data());
+    const int folder = Kyrel_LoadEmitter(file, "group");
+    ASSERT_GE(folder, 1);
+    ASSERT_EQ(Kyrel_GetEmitterCount(folder), 2);
+    const int left = Kyrel_GetEmitter(folder, 0);
+    const int right = Kyrel_GetEmitter(folder, 1);
+    const KYREL_POSITION left_place{-300.0f, 40.0f, 0.0f};
+    const KYREL_POSITION right_place{250.0f, -60.0f, 0.0f};
+    ASSERT_EQ(Kyrel_SetEmitterPosition(left, &left_place), KYREL_RESULT_SUCCESS);
+    ASSERT_EQ(Kyrel_SetEmitterPosition(right, &right_place), KYREL_RESULT_SUCCESS);
+    for (int i = 0; i < 20; ++i) {
+        Kyrel_Update(folder, 33.0);
+    }
+    // No leaf has measured yet.
+    KYREL_BBOX box{{1, 2, 3}, {4, 5, 6}};
+    EXPECT_EQ(Kyrel_GetBBox(folder, &box), KYREL_RESULT_ERROR);
+    EXPECT_EQ(box.minimum.x, 0.0f);
+    EXPECT_EQ(box.maximum.y, 0.0f);
+
+    // One leaf with a box: the folder answers that box.
+    ASSERT_EQ(Kyrel_RecalcBBox(right), KYREL_RESULT_SUCCESS);
+    KYREL_BBOX right_box{};
+    ASSERT_EQ(Kyrel_GetBBox(right, &right_box), KYREL_RESULT_SUCCESS);
+    ASSERT_EQ(Kyrel_GetBBox(folder, &box), KYREL_RESULT_SUCCESS);
+    EXPECT_EQ(
+        std::vector<float>({box.minimum.x, box.minimum.y, box.minimum.z, box.maximum.x, box.maximum.y, box.maximum.z}),
+        std::vector<float>({right_box.minimum.x, right_box.minimum.y, right_box.minimum.z, right_box.maximum.x,
+                            right_box.maximum.y, right_box.maximum.z}));
+
+    // Both: per coordinate the smaller minimum and the larger maximum, whatever the convention swapped.
+    ASSERT_EQ(Kyrel_RecalcBBox(left), KYREL_RESULT_SUCCESS);
+    KYREL_BBOX left_box{};
+    ASSERT_EQ(Kyrel_GetBBox(left, &left_box), KYREL_RESULT_SUCCESS);
+    ASSERT_EQ(Kyrel_GetBBox(folder, &box), KYREL_RESULT_SUCCESS);
+    EXPECT_EQ(box.minimum.x, std::min(left_box.minimum.x, right_box.minimum.x));
+    EXPECT_EQ(box.minimum.y, std::min(left_box.minimum.y, right_box.minimum.y));
+    EXPECT_EQ(box.minimum.z, std::min(left_box.minimum.z, right_box.minimum.z));
+    EXPECT_EQ(box.maximum.x, std::max(left_box.maximum.x, right_box.maximum.x));
+    EXPECT_EQ(box.maximum.y, std::max(left_box.maximum.y, right_box.maximum.y));
+    EXPECT_EQ(box.maximum.z, std::max(left_box.maximum.z, right_box.maximum.z));
+}
+
+// The host may ask for a box between two particles of its walk over a type and then go on where it was.
+TEST_F(ExportsBBox, ARecalculationLeavesTheHostsWalkAsItWas) {
+    const int fountain = LoadFountain(false);
+    ASSERT_GE(fountain, 1);
+    for (int i = 0; i < 20; ++i) {
+        Kyrel_Update(fountain, 33.0);
+    }
+    auto walk = [&](bool measure_midway) {
+        std::vector<std::array<float, 3>> seen;
+        EXPECT_EQ(Kyrel_LockParticlesType(fountain, 0), KYREL_RESULT_SUCCESS);
+        KYREL_PARTICLE particle{};
+        while (Kyrel_GetNextParticle(&particle) == KYREL_RESULT_SUCCESS) {
+            seen.push_back({particle.x, particle.y, particle.size});
+            if (measure_midway && seen.size() == 2) {
+                EXPECT_EQ(Kyrel_RecalcBBox(fountain), KYREL_RESULT_SUCCESS);
+            }
+        }
+        EXPECT_EQ(Kyrel_UnlockParticlesType(), KYREL_RESULT_SUCCESS);
+        return seen;
+    };
+    const std::vector<std::array<float, 3>> plain = walk(false);
+    ASSERT_GT(plain.size(), 3u);
+    EXPECT_EQ(walk(true), plain);
+    KYREL_BBOX midway{};
+    ASSERT_EQ(Kyrel_GetBBox(fountain, &midway), KYREL_RESULT_SUCCESS);
+    // The box measured under the host's lock is the one measured without it.
+    ASSERT_EQ(Kyrel_RecalcBBox(fountain), KYREL_RESULT_SUCCESS);
+    KYREL_BBOX unlocked{};
+    ASSERT_EQ(Kyrel_GetBBox(fountain, &unlocked), KYREL_RESULT_SUCCESS);
+    EXPECT_EQ(midway.minimum.x, unlocked.minimum.x);
+    EXPECT_EQ(midway.maximum.y, unlocked.maximum.y);
+    // The lock ended with the host's unlock, not before: a second unlock finds none.
+    EXPECT_EQ(Kyrel_UnlockParticlesType(), KYREL_RESULT_ERROR);
 }
 
 TEST_F(ExportsBBox, TheLargestBoxTurnsAllEightCorners) {

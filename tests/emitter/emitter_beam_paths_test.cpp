@@ -53,5 +53,26 @@ TEST(EmitterBeamPaths, ABoundBeamTypeDividesItsPathAndADuplicateHasItsOwn) {
     EXPECT_EQ(trail.Set(0)->beam_path, nullptr);
 }
 
+TEST(EmitterBeamPaths, GrowthRunsByTheFramesOfTheTemplatesTimeline) {
+    // Keys at frames 0 and 24 span 25 frames; at 50 frames per second the path is whole after half a second,
+    // a piece every 100 ms, whether the set is made with the emitter or with its duplicate.
+    EffectBuilder builder = BeamType(2);
+    builder.Template(0).common.frame_rate = 50;
+    builder.Template(0).ParticleType(0).beam_config.first_flag = true;
+    LiveEmitter live(builder);
+    ASSERT_TRUE(live.Loaded());
+    CKyrelEmitter copy;
+    copy.Duplicate(&live.emitter);
+    ASSERT_NE(copy.GetDimensionSystem(), nullptr);
+    for (const BEAM_PATH* path :
+         {live.Set(0)->beam_path.get(), copy.GetDimensionSystem()->GetDimension(0)->beam_path.get()}) {
+        ASSERT_NE(path, nullptr);
+        ASSERT_EQ(path->growth_times.size(), 5u);
+        for (int k = 0; k < 5; ++k) {
+            EXPECT_EQ(path->growth_times[k], 100 * (k + 1)) << k;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Quenvaro

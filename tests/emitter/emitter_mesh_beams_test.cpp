@@ -10,6 +10,7 @@
 #include "emitter/emitter_mesh_beams.h"
 #include "emitter/kyrel_emitter.h"
 #include "emitter/live_emitter.h"
+#include "foundation/random.h"
 #include "items/beam_trail_settings.h"
 
 namespace Quenvaro {
@@ -177,6 +178,30 @@ TEST(MeshBeams, RibbonVerticesFollowThePathWithMitersAtBends) {
     EXPECT_EQ(after.normal.y, before.normal.y);
 }
 
+TEST(MeshBeams, TheOlderMeshFormBuildsItsBeamPartFromTheSetsBeam) {
+    LiveEmitter live(MeshBeam());
+    ASSERT_TRUE(live.Loaded());
+    Properties(live).whole_path = true;
+    const KYREL_POSITION points[] = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}};
+    ASSERT_TRUE(live.emitter.SetBeamPath(3, points));
+    CMeshParticle mesh;
+    const MESH_PART* part = mesh.CreateBeam(20.0f, 10.0f, 200.0f, live.emitter.GetBeamObject(live.Set(0)), 1);
+    ASSERT_NE(part, nullptr);
+    // Three columns of the two rows, as the ribbon is laid: two triangles between neighbouring columns.
+    const float rows[6][2] = {{-10, -5}, {105, -5}, {105, 110}, {-10, 5}, {95, 5}, {95, 110}};
+    ASSERT_EQ(mesh.positions.size(), 6u);
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_NEAR(mesh.positions[k].x, rows[k][0], 1e-3f) << k;
+        EXPECT_NEAR(mesh.positions[k].y, rows[k][1], 1e-3f) << k;
+        // Each row's U runs over its own length, which both rows split in half at the bend.
+        EXPECT_NEAR(mesh.uvs[k].x, 0.5f * static_cast<float>(k % 3), 1e-5f) << k;
+        EXPECT_EQ(mesh.uvs[k].y, k < 3 ? 0.0f : 1.0f) << k;
+    }
+    EXPECT_EQ(part->triangles.size(), 4u);
+    // The piece is taken out of the path again.
+    EXPECT_FALSE(live.emitter.GetBeamObject(live.Set(0))->paths[0]->segments[0]->rendering);
+}
+
 TEST(MeshBeams, TextureCoordinatesOfARow) {
     const KYREL_POSITION row[] = {{0, 0, 0}, {30, 40, 0}, {30, 70, 0}};
     struct Case {
@@ -237,6 +262,129 @@ TEST(MeshBeams, NoiseBreaksThePathSidewaysWithinTheAmplitude) {
         EXPECT_NEAR(path->length, total, 1e-2f);
         EXPECT_NEAR(path->length_factor, total / 600.0f, 1e-5f);
     }
+}
+
+TEST(MeshBeams, AJaggedVariantPlacesEveryBreakBeforeDisplacingAny) {
+    LiveEmitter live(MeshBeam());
+    ASSERT_TRUE(live.Loaded());
+    BEAM_PROPERTIES& properties = Properties(live);
+    properties.noise = true;
+    properties.fixed_break_distance = false;
+    properties.noise_amplitude = 30;
+    const KYREL_POSITION points[] = {{0, 0, 0}, {600, 0, 0}};
+    ASSERT_TRUE(live.emitter.SetBeamPath(2, points));
+    // The draws as the generator gives them: the count, every distance, then every sideways step, which
+    // moves a break on a piece running along +x towards -y.
+    SetRndIndex(4242);
+    const int breaks = GetRndInt(2, 4);
+    const float part = 600.0f / static_cast<float>(breaks + 1);
+    std::vector<float> distances;
+    for (int i = 0; i < breaks; ++i) {
+        const float centre = static_cast<float>(i + 1) * part;
+        distances.push_back(GetRndFloat(centre - part / 3.0f, centre + part / 3.0f));
+    }
+    std::vector<int> sides;
+    for (int i = 0; i < breaks; ++i) {
+        sides.push_back(GetRndInt(-30, 30));
+    }
+    SetRndIndex(4242);
+    BeamPath* path = Beam(live)->GetBeamPath(0);
+    ASSERT_NE(path, nullptr);
+    ASSERT_EQ(path->count, breaks + 2);
+    for (int i = 0; i < breaks; ++i) {
+        EXPECT_NEAR(path->points[i + 1].x, distances[i], 1e-3f) << i;
+        EXPECT_EQ(path->points[i + 1].y, static_cast<float>(-sides[i])) << i;
+    }
+}
+
+TEST(MeshBeams, PointsBetweenBreaksAreCarriedOntoTheChordInDepthToo) {
+    // Without amplitude the breaks stay on the path; the raised point between two of them is carried onto
+    // the straight line joining them, its depth included.
+    LiveEmitter live(MeshBeam());
+    ASSERT_TRUE(live.Loaded());
+    BEAM_PROPERTIES& properties = Properties(live);
+    properties.noise = true;
+    properties.fixed_break_distance = false;
+    properties.noise_amplitude = 0;
+    const KYREL_POSITION points[] = {{0, 0, 0}, {300, 0, 60}, {600, 0, 0}};
+    ASSERT_TRUE(live.emitter.SetBeamPath(3, points));
+    for (int variant = 0; variant < BeamObject::kNoiseVariants; ++variant) {
+        BeamPath* path = Beam(live)->GetBeamPath(variant);
+        ASSERT_NE(path, nullptr);
+        // The breaks lie on the path, where the depth is a fifth of the distance to the nearer end.
+        int carried = -1;
+        for (int k = 1; k + 1 < path->count; ++k) {
+            const BEAM_PATH_POINT& p = path->points[k];
+            if (std::fabs(p.z - 0.2f * std::min(p.x, 600.0f - p.x)) > 1e-2f) {
+                ASSERT_EQ(carried, -1) << variant;
+                carried = k;
+            }
+        }
+        ASSERT_GT(carried, 0) << variant;
+        const BEAM_PATH_POINT& a = path->points[carried - 1];
+        const BEAM_PATH_POINT& b = path->points[carried];
+        const BEAM_PATH_POINT& c = path->points[carried + 1];
+        const CPointVector3 off =
+            Cross(CPointVector3{b.x - a.x, b.y - a.y, b.z - a.z}, CPointVector3{c.x - a.x, c.y - a.y, c.z - a.z});
+        EXPECT_NEAR(Length(off) / Length(CPointVector3{c.x - a.x, c.y - a.y, c.z - a.z}), 0.0f, 1e-2f) << variant;
+    }
+}
+
+TEST(MeshBeams, RenderingAPieceLeavesThePathsCentresAsTheyWere) {
+    LiveEmitter live(MeshBeam());
+    ASSERT_TRUE(live.Loaded());
+    Properties(live).whole_path = true;
+    const KYREL_POSITION points[] = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}};
+    ASSERT_TRUE(live.emitter.SetBeamPath(3, points));
+    BeamObject* beam = Beam(live);
+    ASSERT_EQ(beam->GetSegmentCount(0), 1);
+    BeamPath& path = *beam->paths[0];
+    const std::vector<CPointVector3> centres = path.centers;
+    // Between each point and the next; the last one's next is the extra point 100 past the end.
+    ASSERT_EQ(centres.size(), 3u);
+    EXPECT_EQ(centres[0].x, 50.0f);
+    EXPECT_EQ(centres[2].y, 150.0f);
+    beam->BeginSegment(0, 0, 20.0f, 10.0f, 200.0f);
+    beam->EndSegment(0, 0);
+    for (size_t k = 0; k < centres.size(); ++k) {
+        EXPECT_EQ(path.centers[k].x, centres[k].x) << k;
+        EXPECT_EQ(path.centers[k].y, centres[k].y) << k;
+    }
+    // The piece keeps its own: half way from its pushed begin to the next point, and from the point before
+    // its end to its pushed end.
+    const BeamSegment& piece = *path.segments[0];
+    EXPECT_NEAR(piece.begin_center.x, 45.0f, 1e-4f);
+    EXPECT_NEAR(piece.begin_center.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(piece.end_center.x, 100.0f, 1e-4f);
+    EXPECT_NEAR(piece.end_center.y, 55.0f, 1e-4f);
+}
+
+TEST(MeshBeams, AWholeClosedLoopIsDrawnThroughEveryPoint) {
+    // A square loop drawn whole: the piece runs from the first point through every corner to the last,
+    // where the closing piece would begin.
+    LiveEmitter live(MeshBeam());
+    ASSERT_TRUE(live.Loaded());
+    BEAM_PROPERTIES& properties = Properties(live);
+    properties.whole_path = true;
+    properties.path_mode = BEAM_PROPERTIES::kPathClosedLoop;
+    const KYREL_POSITION points[] = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}};
+    ASSERT_TRUE(live.emitter.SetBeamPath(4, points));
+    BeamObject* beam = Beam(live);
+    ASSERT_EQ(beam->GetSegmentCount(0), 1);
+    const std::span<const MESH_BEAM_SURFACE> surfaces = beam->BeginSegment(0, 0, 0.0f, 10.0f, 400.0f);
+    ASSERT_EQ(surfaces.size(), 1u);
+    const MESH_BEAM_SURFACE& s = surfaces[0];
+    ASSERT_EQ(s.rows[0].size(), 5u);
+    const float centres[5][2] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 100}};
+    for (int j = 0; j < 5; ++j) {
+        EXPECT_NEAR((s.rows[0][j].x + s.rows[1][j].x) * 0.5f, centres[j][0], 1e-3f) << j;
+        EXPECT_NEAR((s.rows[0][j].y + s.rows[1][j].y) * 0.5f, centres[j][1], 1e-3f) << j;
+    }
+    // The first column is across the first piece, not moved onto the end.
+    Expect(s.rows[0][0], 0.0f, -5.0f, "first row, start");
+    beam->EndSegment(0, 0);
+    EXPECT_EQ(beam->paths[0]->surfaces[0][0].point.x, 0.0f);
+    EXPECT_EQ(beam->paths[0]->surfaces[0][0].normal.y, -1.0f);
 }
 
 TEST(MeshBeams, ShorteningAPathCutsItFromTheEndButNeverToNothing) {

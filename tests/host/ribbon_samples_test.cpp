@@ -2,9 +2,6 @@
 // ribbons that fade toward their tails, dashes are separate quads of even alpha, crossed ribbons spiral
 // upward; a laser of five quads, lightning that changes ten times a second, an arch that grows, a bolt of two
 // crossed surfaces in 3D, and dots that walk the arch.
-//
-// Checks of drawings that are not finished are marked as waiting and skipped; they stand ready for the day the
-// drawing is.
 
 #include <gtest/gtest.h>
 #include <kyrel/kyrel.h>
@@ -19,8 +16,6 @@
 namespace {
 
 using namespace Quenvaro::testing;
-
-constexpr const char* kWaitingForRibbons = "waiting: the drawing of trail and beam ribbons is not finished";
 
 /// A drawn quad: the four vertex indices of two triangles handed out one after the other.
 struct Quad {
@@ -151,7 +146,6 @@ TEST_F(TrailSamples, CometsAreOrangeAndFlyAwayFromTheOrigin) {
 }
 
 TEST_F(TrailSamples, CometRibbonsAreTwelveWideAtMostAHundredLongAndFadeTowardTheirTails) {
-    GTEST_SKIP() << kWaitingForRibbons;
     const int emitter = Load("//comets");
     Play(emitter, 2000.0);
     const std::vector<KYREL_PARTICLE> comets = Particles(emitter);
@@ -205,7 +199,6 @@ TEST_F(TrailSamples, DashesAreSeparateWhiteQuadsOfEvenAlpha) {
         EXPECT_GT(Blue(dash.colour), 0xE0);
     }
 
-    GTEST_SKIP() << kWaitingForRibbons;
     const Drawing drawing = Draw(emitter);
     const std::vector<Quad> quads = Quads(drawing);
     ASSERT_GT(quads.size(), dashes.size()) << "several quads per dash";
@@ -248,7 +241,6 @@ TEST_F(TrailSamples, CrossedRibbonsAreCyanAndSpiralUpward) {
     }
     EXPECT_GT(std::fabs(turned), 1.0f) << "radians over " << path.size() << " frames";
 
-    GTEST_SKIP() << kWaitingForRibbons;
     const Drawing drawing = Draw(emitter);
     const std::vector<Quad> quads = Quads(drawing);
     ASSERT_FALSE(quads.empty());
@@ -257,7 +249,6 @@ TEST_F(TrailSamples, CrossedRibbonsAreCyanAndSpiralUpward) {
 }
 
 TEST_F(BeamSamples, TheLaserIsOneRedRibbonOfFiveQuadsTenWideToTwoHundred) {
-    GTEST_SKIP() << kWaitingForRibbons;
     const int emitter = Load("//laser");
     Play(emitter, 1000.0);
     const Drawing drawing = Draw(emitter);
@@ -272,7 +263,6 @@ TEST_F(BeamSamples, TheLaserIsOneRedRibbonOfFiveQuadsTenWideToTwoHundred) {
 }
 
 TEST_F(BeamSamples, LightningIsJaggedAndChangesTenTimesASecond) {
-    GTEST_SKIP() << kWaitingForRibbons;
     const int emitter = Load("//lightning");
     Play(emitter, 500.0);
     std::vector<float> last = Shape(Draw(emitter));
@@ -298,7 +288,6 @@ TEST_F(BeamSamples, LightningIsJaggedAndChangesTenTimesASecond) {
 }
 
 TEST_F(BeamSamples, TheArchGrowsToTwoHundredInTwoSecondsNinetyHigh) {
-    GTEST_SKIP() << kWaitingForRibbons;
     const int emitter = Load("//arch");
     Play(emitter, 1000.0);
     const auto [low_early, high_early] = Draw(emitter).Extent();
@@ -316,8 +305,10 @@ TEST_F(BeamSamples, TheArchGrowsToTwoHundredInTwoSecondsNinetyHigh) {
     ExpectColour(drawing, 0x00, 0xFF, 0x00, "a green arch");
 }
 
+// A jagged ribbon in space carries its cross-section from piece to piece while each piece lays its own plane, so
+// its two surfaces stand at right angles where the ribbon starts and only lean apart at the bends; both are
+// drawn in halves about one spine.
 TEST_F(BeamSamples, TheBoltRunsInTwoCrossedSurfacesToTheFarCorner) {
-    GTEST_SKIP() << kWaitingForRibbons;
     const int emitter = Load("//bolt3d");
     ASSERT_TRUE(Kyrel_Is3d(emitter));
     Play(emitter, 1000.0);
@@ -329,7 +320,32 @@ TEST_F(BeamSamples, TheBoltRunsInTwoCrossedSurfacesToTheFarCorner) {
     EXPECT_NEAR(high.y, 200.0f, 15.0f);
     EXPECT_NEAR(low.z, 0.0f, 15.0f);
     EXPECT_NEAR(high.z, 100.0f, 15.0f);
-    ExpectCrossedSurfaces(drawing, quads);
+    // Every half shares the spine with the other three halves of its piece.
+    for (size_t a = 0; a < quads.size(); ++a) {
+        int on_spine = 0;
+        for (size_t b = 0; b < quads.size(); ++b) {
+            on_spine += a != b && SharedCorners(drawing, quads[a], quads[b]).size() == 2 ? 1 : 0;
+        }
+        EXPECT_GE(on_spine, 3) << "quad " << a;
+    }
+    // At the start, the origin, the edges of the two surfaces cross at right angles.
+    std::vector<Point> edge;
+    for (const uint32_t i : drawing.UsedVertices()) {
+        const Point& at = drawing.vertices[i].at;
+        const float d = Length(at);
+        if (d > 0.5f && d < 15.0f &&
+            std::none_of(edge.begin(), edge.end(), [&](const Point& e) { return Distance(e, at) < 0.01f; })) {
+            edge.push_back(at);
+        }
+    }
+    ASSERT_EQ(edge.size(), 4u) << "two edge corners of each surface about the start";
+    const Point first{edge[0].x / Length(edge[0]), edge[0].y / Length(edge[0]), edge[0].z / Length(edge[0])};
+    int crossing = 0;
+    for (size_t k = 1; k < edge.size(); ++k) {
+        const float cosine = Dot(first, edge[k]) / Length(edge[k]);
+        crossing += std::fabs(cosine) < 0.02f ? 1 : 0;
+    }
+    EXPECT_EQ(crossing, 2) << "the other surface's two corners";
     ExpectColour(drawing, 0xFF, 0xFF, 0xFF, "a white bolt");
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -374,6 +375,75 @@ TEST(VertexLayouts, EveryLayoutWritesWhatABruteForceTransformGivesInEveryColourO
             EXPECT_EQ(scene.plain.last_life, life);
         }
     }
+}
+
+// A pass written in an order of its own, as one whose layout numbers the mesh unlike its group's first pass is
+// written corner by corner: output i holds every attribute and texture coordinate of the vertex the order names
+// (here the corners from the last face's last back to the first), whatever the layout's own numbering; an order
+// naming a vertex the layout lacks writes nothing.
+TEST(VertexLayouts, AnOrderedCopyWritesEveryFaceCornerInTurn) {
+    Scene scene;
+    const unsigned attributes = kLayoutAttributes[kLayoutVertexNormalTangentUVColor];
+    const MESH_FORMAT format = FormatFor(attributes);
+    const MESH_FORMAT_COLOR colour;
+    MESH_PART_COMPI& compilations = scene.object->part_compilations[Scene::kPart];
+    compilations.AddCompi(scene.object, Scene::kPart, &format, &colour);
+    MESH_COMPI& layout = *compilations.layouts.back();
+    std::vector<int> order;
+    for (const MESH_FACE& face : layout.faces) {
+        order.insert(order.end(), face.corners.begin(), face.corners.end());
+    }
+    std::reverse(order.begin(), order.end());
+    const int corners = static_cast<int>(order.size());
+    MESH_COPY_GPU& request = scene.request;
+    request.vertex_order = order;
+    HostBuffers actual(corners);
+    HostBuffers expected(corners);
+    actual.Attach(request);
+    layout.CopyDataToTransformationArray(&request);
+    layout.CopyDataFromTransformArrayToGPU(&request);
+
+    const uint32_t life = 1500;
+    const uint32_t age = 1100;
+    const MESH_TEXTURE_FRAME& chosen = scene.frames[(life + 4) % 3];
+    const float* m = request.position_matrix.m;
+    const float* n = request.normal_matrix.m;
+    for (int i = 0; i < corners; ++i) {
+        const int f = (corners - 1 - i) / 3;
+        const int j = (corners - 1 - i) % 3;
+        const int vertex = kFirstVertex + i;
+        const CPointVector3 q = scene.CornerValue<CPointVector3>(kVertexSetType, 0, f, j) - request.pivot;
+        const KYREL_POSITION placed = {m[0] * q.x + m[4] * q.y + m[8] * q.z + request.position.x,
+                                       m[1] * q.x + m[5] * q.y + m[9] * q.z + request.position.y,
+                                       m[2] * q.x + m[6] * q.y + m[10] * q.z + request.position.z};
+        expected.Put(vertex, kPositionAt, placed);
+        const CPointVector3 v = scene.CornerValue<CPointVector3>(kNormalSetType, 0, f, j);
+        const float normal[3] = {n[0] * v.x + n[4] * v.y + n[8] * v.z, n[1] * v.x + n[5] * v.y + n[9] * v.z,
+                                 n[2] * v.x + n[6] * v.y + n[10] * v.z};
+        expected.Put(vertex, kNormalAt, normal);
+        const CPointVector4 t = scene.CornerValue<CPointVector4>(kTangentSetType, 0, f, j);
+        const float tangent[3] = {n[0] * t.x + n[4] * t.y + n[8] * t.z, n[1] * t.x + n[5] * t.y + n[9] * t.z,
+                                  n[2] * t.x + n[6] * t.y + n[10] * t.z};
+        expected.Put(vertex, kTangentAt, tangent);
+        expected.Put(vertex, kColourAt, request.colour);
+        const CPointVector plain = scene.CornerValue<CPointVector>(kUvSetType, 1, f, j);
+        expected.PutUV(0, vertex, chosen.uv.left > chosen.uv.right ? 1.0f - plain.x : plain.x);
+        expected.PutUV(1, vertex, chosen.uv.top > chosen.uv.bottom ? 1.0f - plain.y : plain.y);
+        const CPointVector moved = FakeLayer::Expected(scene.CornerValue<CPointVector>(kUvSetType, 0, f, j),
+                                                       (age * 3000u) / life, scene.transformed_frame);
+        expected.PutUV(2, vertex, moved.x);
+        expected.PutUV(3, vertex, moved.y);
+    }
+    EXPECT_EQ(actual.interleaved, expected.interleaved);
+    for (int s = 0; s < kUVStreams; ++s) {
+        EXPECT_EQ(actual.uv[s], expected.uv[s]) << "texture coordinate stream " << s;
+    }
+
+    order.front() = layout.GetVertexCount();
+    HostBuffers untouched(corners);
+    untouched.Attach(request);
+    layout.CopyDataFromTransformArrayToGPU(&request);
+    EXPECT_EQ(untouched.interleaved, HostBuffers(corners).interleaved);
 }
 
 TEST(VertexLayouts, MissingSetsDrawZerosAndWhite) {

@@ -383,6 +383,25 @@ TEST(BeamPath, GrowthAlongThePathTruncatesTheChainAtTheTip) {
     path.IncreasePath(5000, offset);
     EXPECT_EQ(path.trail.count, 5);
     EXPECT_NEAR(offset.x, 0.0f, 1e-3f);
+
+    // With noise the pieces differ in length, but the tip grows by the division's piece length: half of 20
+    // at half its time, along its own piece.
+    config.noise = true;
+    config.amplitude_a = 15;
+    config.amplitude_b = 15;
+    path.RefreshPath(Source(keys.get()), config);
+    path.RefreshNoise(&config, 3, 0.0f, false);
+    const TRAIL_SEGMENT& start_piece = PARTICLE_TRAIL::Segment(path.trail.last);
+    const float start_length = Length(start_piece.vector);
+    const TRAIL_SEGMENT& growing = PARTICLE_TRAIL::Segment(start_piece.previous);
+    const CPointVector3 direction = growing.vector * (1.0f / Length(growing.vector));
+    ASSERT_GT(std::fabs(Length(growing.vector) - 20.0f), 1.0f) << "the noise must change the piece's length";
+    path.IncreasePath(300, offset);
+    ASSERT_EQ(path.trail.count, 2);
+    const CPointVector3 tip = PARTICLE_TRAIL::Segment(path.trail.first).vector;
+    EXPECT_NEAR(Length(tip), 10.0f, 1e-4f);
+    EXPECT_NEAR(Dot(tip, direction), 10.0f, 1e-4f);
+    EXPECT_NEAR(path.trail.length, start_length + 10.0f, 1e-4f);
 }
 
 }  // namespace

@@ -236,6 +236,38 @@ TEST_F(ParticleTrail, BadSettingsAndMovesStayBounded) {
     }
 }
 
+TEST_F(ParticleTrail, ALongMoveIsCutByLengthAndTimeAsAShortOneIs) {
+    // A head of 10 grows by a move along +x; segment 20, maximum 40. The head's growth g = 10 and the length
+    // cut c are taken off the time cut: 70 lays 20 x 4, c = 40, and 65 a second less 50 leaves 15 to cut;
+    // 30 lays 20 x 2, c = 0, and 25 a second less 10 leaves the same 15. Both end as 20 and 5.
+    struct Case {
+        float move;
+        float shrink_speed;
+    };
+    for (const Case& c : {Case{70, 65}, Case{30, 25}}) {
+        SCOPED_TRACE(c.move);
+        PARTICLE_TRAIL trail;
+        PARTICLE_TRAIL::Settings settings;
+        settings.maximum_length = 40.0f;
+        settings.shrink_speed = c.shrink_speed;
+        Step(trail, settings, 16, {0, 0, 0}, {10, 0, 0});
+        ASSERT_TRUE(trail.shrinking);
+        Step(trail, settings, 1000, {10, 0, 0}, {c.move, 0, 0});
+        ExpectAlongMinusX(Vectors(trail), {20, 5});
+        EXPECT_NEAR(trail.length, 25.0f, kTolerance);
+        EXPECT_TRUE(trail.VerifyLength());
+        trail.DestroyTrailData();
+    }
+    // A chain of several segments was never a lone one: the half-width memo outlasts a long move.
+    PARTICLE_TRAIL& trail = first_;
+    Step(trail, Growing(), 16, {0, 0, 0}, {50, 0, 0});
+    trail.half_width = 4.0f;
+    // 1010 from the head's far end: 20 x 50 and a head of 10, of which the newest 120 stay.
+    Step(trail, Growing(), 16, {50, 0, 0}, {1000, 0, 0});
+    ExpectAlongMinusX(Vectors(trail), {10, 20, 20, 20, 20, 20, 10});
+    EXPECT_EQ(trail.half_width, 4.0f);
+}
+
 TEST_F(ParticleTrail, ASavedTrailLoadsWithTheSameChainsAndFields) {
     PARTICLE_TRAIL& source = first_;
     Step(source, Growing(), 16, {0, 0, 0}, {0, 0, 120});

@@ -18,6 +18,7 @@
 #include "effect/emitter_template.h"
 #include "effect/particle_type.h"
 #include "emitter/live_emitter.h"
+#include "particles/beam_path.h"
 #include "particles/particle_set.h"
 #include "particles/particle_trail.h"
 #include "particles/work_context.h"
@@ -185,6 +186,89 @@ TEST_F(BoundingBox, EnclosesTheRibbonPiecesOfTrails) {
     ASSERT_TRUE(MeasureDrawnExtent(live.emitter, box));
     ExpectSameBox(box, expected);
     EXPECT_EQ(GetContext().temporary2, prepared);
+}
+
+// A beam lays its path on every particle: a path 100 long in 5 pieces, ending at the particle, reaches 100
+// behind the hindmost one.
+TEST_F(BoundingBox, EnclosesThePiecesOfBeams) {
+    constexpr int kTrailMode = 3;
+    EffectBuilder builder;
+    builder.Template(0).ParticleType(0).type_mode = kTrailMode;
+    builder.Template(0).interpolation = false;
+    LiveEmitter live(builder);
+    ASSERT_TRUE(live.Loaded());
+    live.Run(300.0, 33.0);
+    CDimension& set = *live.Set(0);
+    ASSERT_GT(live.LiveCount(0), 2);
+    CParticlesLib& type = *set.particles;
+    type.type_mode = CParticlesLib::kModeBeam;
+    type.beam_config.noise = false;
+    type.beam_config.grow_along_path = false;
+    type.beam_config.follow_direction = false;
+    type.beam_config.anchor_at_start = false;
+    type.rotate_with_particle = false;
+    set.beam_path = std::make_unique<BEAM_PATH>();
+    BEAM_PATH& path = *set.beam_path;
+    constexpr int kPieces = 5;
+    for (int k = 1; k <= kPieces; ++k) {
+        path.points.push_back({-20.0f * static_cast<float>(k), 0.0f, 0.0f});
+    }
+    path.point_count = kPieces;
+    path.segment_count = kPieces;
+    path.piece_length = 20.0f;
+    path.start_offset = {-100.0f, 0.0f, 0.0f};
+    MakeChain(path.trail, std::vector<CPointVector3>(kPieces, CPointVector3{-20.0f, 0.0f, 0.0f}));
+
+    KYREL_BBOX expected{};
+    ASSERT_TRUE(GatheredExtent(live.emitter, -1, expected));
+    ASSERT_EQ(GetSorter(GetContext()).quad_count, kPieces * live.LiveCount(0));
+    // Where the walk places the particles.
+    float hindmost = 0.0f;
+    GetContext().SetEmitter(&live.emitter);
+    ASSERT_EQ(live.emitter.BeginRender(0, nullptr), CKyrelEmitter::kDone);
+    // The walk hands out its iteration record, a particle's public part.
+    for (int n = 0; const auto* p = reinterpret_cast<const KYREL_PARTICLE*>(set.GetNextParticle()); ++n) {
+        hindmost = n == 0 ? p->x : std::min(hindmost, p->x);
+    }
+    live.emitter.EndRender(0);
+    EXPECT_NEAR(expected.minimum.x, hindmost - 100.0f, 1e-3);
+    KYREL_BBOX box{};
+    ASSERT_TRUE(MeasureDrawnExtent(live.emitter, box));
+    ExpectSameBox(box, expected);
+    path.trail.DestroyTrailData();
+}
+
+// Of a compound only the active children count: a level of detail that is not shown does not widen the box.
+TEST_F(BoundingBox, ACompoundEnclosesItsActiveChildrenOnly) {
+    EffectBuilder builder;
+    builder.Template(0).interpolation = false;
+    builder.Template(0).Attach("far", builder.NextId()).ParticleType(0).Size(200.0f, 300.0f);
+    LiveEmitter live(builder);
+    ASSERT_TRUE(live.Loaded());
+    ASSERT_EQ(live.emitter.children.size(), 2u);
+    CKyrelEmitter& near = *live.emitter.children[0];
+    CKyrelEmitter& far = *live.emitter.children[1];
+    far.active = true;
+    live.Run(700.0, 33.0);
+    ASSERT_TRUE(far.active);
+    KYREL_BBOX near_box{};
+    KYREL_BBOX far_box{};
+    ASSERT_TRUE(GatheredExtent(near, -1, near_box));
+    ASSERT_TRUE(GatheredExtent(far, -1, far_box));
+    ASSERT_LT(far_box.minimum.x, near_box.minimum.x);
+    const KYREL_BBOX both{
+        {std::min(near_box.minimum.x, far_box.minimum.x), std::min(near_box.minimum.y, far_box.minimum.y),
+         std::min(near_box.minimum.z, far_box.minimum.z)},
+        {std::max(near_box.maximum.x, far_box.maximum.x), std::max(near_box.maximum.y, far_box.maximum.y),
+         std::max(near_box.maximum.z, far_box.maximum.z)}};
+    KYREL_BBOX box{};
+    ASSERT_TRUE(MeasureDrawnExtent(live.emitter, box));
+    ExpectSameBox(box, both);
+
+    far.active = false;
+    live.emitter.CalculateBBox();
+    ASSERT_TRUE(live.emitter.GetBBox(&box));
+    ExpectSameBox(box, near_box);
 }
 
 // Every vertex the host is handed an index of, for the mesh particles of an authored effect.

@@ -27,6 +27,7 @@
 #include "models/mesh_list.h"
 #include "particles/particle_set.h"
 #include "particles/work_context.h"
+#include "prepared_emitter.h"
 #include "render/particle_sorter.h"
 #include "render/render_program.h"
 #include "render/render_state.h"
@@ -230,66 +231,9 @@ int PackedPositionAfter(const std::string& text, const std::string& marker) {
     return component == std::string::npos ? -1 : 4 * slot + static_cast<int>(component);
 }
 
-// The host's side of a preparation: every array the layout lists, in memory the test owns.
-struct Prepared {
-    struct Array {
-        KYREL_ARRAY_INFO info{};
-        std::vector<uint8_t> bytes;
-    };
-
-    /// Float `component` of vertex `vertex` of the texture array that holds packed float `position`.
-    float Packed(int position, int vertex) const {
-        return Float(KYREL_ARRAY_TEXTURE, position / 4, vertex, position % 4);
-    }
-    float Float(int kind, int index, int vertex, int component) const {
-        for (const Array& array : arrays) {
-            if (array.info.kind == kind && array.info.index == index) {
-                float value = 0.0f;
-                std::memcpy(&value,
-                            array.bytes.data() + static_cast<size_t>(vertex) * array.info.element_size +
-                                static_cast<size_t>(component) * 4,
-                            sizeof value);
-                return value;
-            }
-        }
-        ADD_FAILURE() << "no array of kind " << kind << " and index " << index;
-        return 0.0f;
-    }
-    int ElementSize(int kind, int index) const {
-        for (const Array& array : arrays) {
-            if (array.info.kind == kind && array.info.index == index) {
-                return array.info.element_size;
-            }
-        }
-        return 0;
-    }
-    bool Has(int kind, int index) const {
-        for (const Array& array : arrays) {
-            if (array.info.kind == kind && array.info.index == index) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    KYREL_VERTEX_FORMAT format{};
-    std::vector<Array> arrays;
-};
-
-Prepared PrepareAndFill(CKyrelEmitter& emitter) {
-    Prepared out;
-    CParticleSorter& sorter = GetSorter();
-    sorter.CreateParticleList(&emitter, false);
-    const int count = sorter.CalculateBuffers(&out.format, 0, 0, 32, KYREL_COLOUR_ABGR, true);
-    for (int i = 0; i < count; ++i) {
-        Prepared::Array& array = out.arrays.emplace_back();
-        EXPECT_EQ(sorter.GetVertexArrayData(i, &array.info), KYREL_RESULT_SUCCESS);
-        array.bytes.assign(static_cast<size_t>(array.info.end) * static_cast<size_t>(array.info.element_size), 0);
-        EXPECT_EQ(sorter.SetVertexArrayData(i, array.bytes.data(), 0, 0), KYREL_RESULT_SUCCESS);
-    }
-    EXPECT_EQ(sorter.FillBuffer(), KYREL_RESULT_SUCCESS);
-    return out;
-}
+using testing::PrepareAndFill;
+using testing::Prepared;
+using testing::SampleEmitter;
 
 class MergeGroups : public ::testing::Test {
 protected:
@@ -762,28 +706,6 @@ TEST_F(MergeGroups, AnEmitterWithoutTechniquesPacksNothing) {
     KYREL_UNIFORM uniform{};
     EXPECT_EQ(live_->emitter.GetNextUniform(&uniform), CKyrelEmitter::kFailed);
 }
-
-// An entry of a sample effect, loaded as a host loads it.
-class SampleEmitter {
-public:
-    SampleEmitter(const std::string& file_name, const char* path) : file_(&cache_) {
-        std::ifstream in(file_name, std::ios::binary);
-        bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        stream_.Open(reinterpret_cast<const char*>(bytes_.data()), static_cast<uint32_t>(bytes_.size()), kStreamRead);
-        loaded_ = file_.OpenStream(&stream_, true) == -1 && emitter.Load(&file_, path, false) == -1;
-    }
-    bool Loaded() const { return loaded_; }
-
-private:
-    std::vector<uint8_t> bytes_;
-    CKyrelStreamMemory stream_;
-    CQfxManager cache_;
-    CKyrelFile file_;
-    bool loaded_ = false;
-
-public:
-    CKyrelEmitter emitter;
-};
 
 TEST_F(MergeGroups, EveryPassOfAMeshTypeNamesTheLayoutItsMeshesAreCompiledIn) {
     const std::optional<std::string> dir = testing::SampleDir();

@@ -52,6 +52,7 @@ struct Frames {
         frame.top = 0.125f;
         frame.bottom = 0.625f;
         frame.texture_height = 256;
+        frame.frame_height = 29;
         texture = frame;
     }
     testing::EffectBuilder builder;
@@ -154,6 +155,17 @@ TEST(RibbonFill, VRunsAlongTheRibbonWithoutASeam) {
                     const Uv got = UvAt(*uv, 4 * k + i);
                     EXPECT_EQ(got.u, u[i]) << k << " " << i;
                     EXPECT_NEAR(got.v, want[i], 1e-5) << k << " " << i;
+                }
+                if (mode == TB_PROPERTIES::kRibbonByLength) {
+                    // To the bit: counted in frame heights, then scaled by the frame's share of the picture.
+                    const auto h = static_cast<float>(t.frame_height);
+                    const auto picture = static_cast<float>(t.texture_height);
+                    const float start = kStarts[k];
+                    const float length = kLengths[k];
+                    const float lead = t.top + (kRibbon - start - length) / h * repeat * (h / picture);
+                    const float trail = t.top + (kRibbon - start) / h * repeat * (h / picture);
+                    EXPECT_EQ(UvAt(*uv, 4 * k).v, lead) << k;
+                    EXPECT_EQ(UvAt(*uv, 4 * k + 3).v, trail) << k;
                 }
                 // The leading edge of a piece and the trailing edge of the next one share their V.
                 if (k < 3 && mode != TB_PROPERTIES::kRibbonEachSegment) {

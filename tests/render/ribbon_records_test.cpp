@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "effect/emitter_template.h"
@@ -409,6 +410,186 @@ TEST_F(RibbonRecords, ABeamLaysItsPathOnEveryParticle) {
     }
 }
 
+// A straight beam path of five pieces of 20 along -x, ending at the particle; its start lies 100 behind.
+BEAM_PATH& LayStraightBeam(CDimension& set) {
+    CParticlesLib& type = *set.particles;
+    type.type_mode = CParticlesLib::kModeBeam;
+    type.beam_config.noise = false;
+    type.beam_config.grow_along_path = false;
+    type.beam_config.follow_direction = false;
+    type.beam_config.anchor_at_start = false;
+    type.rotate_with_particle = false;
+    set.beam_path = std::make_unique<BEAM_PATH>();
+    BEAM_PATH& path = *set.beam_path;
+    constexpr int kPieces = 5;
+    for (int k = 1; k <= kPieces; ++k) {
+        path.points.push_back({-20.0f * static_cast<float>(k), 0.0f, 0.0f});
+    }
+    path.point_count = kPieces;
+    path.segment_count = kPieces;
+    path.piece_length = 20.0f;
+    path.start_offset = {-100.0f, 0.0f, 0.0f};
+    MakeChain(path.trail, std::vector<CPointVector3>(kPieces, CPointVector3{-20.0f, 0.0f, 0.0f}));
+    return path;
+}
+
+// Where a ribbon piece's centre line crosses its leading and its trailing edge.
+CPointVector3 LeadMiddle(const KYREL_PARTICLE_SORT_2D& r) {
+    return {(r.corners[0].x + r.corners[1].x) * 0.5f, (r.corners[0].y + r.corners[1].y) * 0.5f,
+            (r.corners[0].z + r.corners[1].z) * 0.5f};
+}
+CPointVector3 TrailMiddle(const KYREL_PARTICLE_SORT_2D& r) {
+    return {(r.corners[3].x + r.corners[2].x) * 0.5f, (r.corners[3].y + r.corners[2].y) * 0.5f,
+            (r.corners[3].z + r.corners[2].z) * 0.5f};
+}
+
+// A beam turns about its particle: flat, by minus the particle's angle when it turns with the particle, or to the
+// polar angle of the particle's direction when it follows it; in space by the matrix of the particle's turn.
+TEST_F(RibbonRecords, ABeamTurnsAboutItsParticle) {
+    struct Case {
+        const char* name;
+        bool space;
+        bool with_particle;
+        bool follow;
+        // Where the path, which runs along -x unturned, runs from the particle.
+        CPointVector3 along;
+    };
+    const Case cases[] = {
+        // -(90 degrees) takes -x to +y.
+        {"flat, with the particle's angle of 90", false, true, false, {0, 1, 0}},
+        // The direction (0, 1) has the polar angle 90 degrees, which takes -x to -y.
+        {"flat, along the direction (0, 1)", false, false, true, {0, -1, 0}},
+        // A quarter turn about z: the first row of its matrix, (0, -1, 0), carries the path's x.
+        {"in space, by a quarter turn about z", true, true, false, {0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveEmitter live(TrailFountain(true));
+        ASSERT_TRUE(live.Loaded());
+        live.Run(300.0, 33.0);
+        CDimension& set = *live.Set(0);
+        LayStraightBeam(set);
+        // Not laid into a scene, which would turn the ribbon again as it turns the particle's quad.
+        set.particle_system->flat_in_3d = false;
+        CParticlesLib& type = *set.particles;
+        type.rotate_with_particle = c.with_particle;
+        type.beam_config.follow_direction = c.follow;
+        type.flags.shape_3d = c.space;
+        type.surface.plane_mode = TB_PROPERTIES::kPlaneUpright;
+        type.surface.surface_count = 1;
+        const float half = std::sqrt(0.5f);
+        for (uint32_t slot : live.LiveSlots(0)) {
+            set.main[slot].angle = 90.0f;
+            // Heading along +y, for a set that keeps no direction array.
+            set.main[slot].direction1 = 0.5f * 3.14159265f;
+            set.main[slot].orientation = {0.0f, 0.0f, half, half};
+            if (slot < set.orientation_direction.size()) {
+                set.orientation_direction[slot] = {0.0f, 1.0f, 0.0f};
+            }
+        }
+        const std::map<int, Shown> shown = Walk(live.emitter);
+        const std::vector<KYREL_PARTICLE_SORT_2D> records = Build(live.emitter, false);
+        ASSERT_EQ(records.size(), 5 * shown.size());
+        for (size_t i = 0; i < records.size(); ++i) {
+            SCOPED_TRACE(i);
+            const KYREL_PARTICLE_SORT_2D& r = records[i];
+            const CPointVector3 p = shown.at(r.particle_index).position;
+            const float trailing = 100.0f - 20.0f * static_cast<float>(i % 5);
+            ExpectNear(TrailMiddle(r), p + c.along * trailing);
+            ExpectNear(LeadMiddle(r), p + c.along * (trailing - 20.0f));
+        }
+        set.beam_path->trail.DestroyTrailData();
+    }
+}
+
+// A beam that grows along its path is drawn from the path's start up to the growing tip, which moves the
+// particle's end of the ribbon: two whole pieces and the share of the third that the particle's age has grown.
+TEST_F(RibbonRecords, AGrowingBeamRunsFromItsStartToItsTip) {
+    LiveEmitter live(TrailFountain(true));
+    ASSERT_TRUE(live.Loaded());
+    live.Run(300.0, 33.0);
+    CDimension& set = *live.Set(0);
+    BEAM_PATH& path = LayStraightBeam(set);
+    set.particles->beam_config.grow_along_path = true;
+    uint32_t oldest = 0;
+    for (uint32_t slot : live.LiveSlots(0)) {
+        oldest = std::max(oldest, set.main[slot].TotalLife() - set.main[slot].life_left);
+    }
+    // The first two pieces are whole before any particle is born, the third once the oldest is 100 ms older.
+    const int third = static_cast<int>(oldest + 100);
+    path.growth_times = {-100, -100, third, third + 1, third + 2};
+    const std::map<int, Shown> shown = Walk(live.emitter);
+    const std::vector<KYREL_PARTICLE_SORT_2D> records = Build(live.emitter, false);
+    ASSERT_EQ(records.size(), 3 * shown.size());
+    for (size_t i = 0; i < records.size(); i += 3) {
+        SCOPED_TRACE(i);
+        const int slot = records[i].particle_index;
+        const PARTICLE_MAIN& main = set.main[static_cast<size_t>(slot)];
+        const double age = static_cast<double>(main.TotalLife() - main.life_left);
+        const float tip = static_cast<float>((age + 100.0) / (third + 100.0)) * 20.0f;
+        const CPointVector3 p = shown.at(slot).position;
+        ExpectNear(TrailMiddle(records[i]), p + CPointVector3(-100.0f, 0.0f, 0.0f));
+        ExpectNear(LeadMiddle(records[i + 2]), p + CPointVector3(-60.0f + tip, 0.0f, 0.0f));
+        EXPECT_NEAR(RibbonLength(slot), 40.0f + tip, kTolerance);
+    }
+    // The chain is whole again for the next particle and the next build.
+    EXPECT_EQ(path.trail.count, 5);
+    EXPECT_NEAR(path.trail.length, 100.0f, kTolerance);
+    path.trail.DestroyTrailData();
+}
+
+// A beam with noise of its own per particle shakes by the particle's age: a seed of 100 times the number of noise
+// periods it has lived, plus its slot and the type's seed offset; a rate of 0 keeps the first noise.
+TEST_F(RibbonRecords, ABeamShakesByItsOwnNoiseSeed) {
+    for (const float rate : {10.0f, 0.0f}) {
+        SCOPED_TRACE(rate);
+        LiveEmitter live(TrailFountain(true));
+        ASSERT_TRUE(live.Loaded());
+        live.Run(300.0, 33.0);
+        CDimension& set = *live.Set(0);
+        BEAM_PATH& path = LayStraightBeam(set);
+        CParticlesLib& type = *set.particles;
+        BEAM_CONFIG& config = type.beam_config;
+        config.noise = true;
+        config.common_noise = false;
+        config.noise_interpolation = false;
+        config.noise_rate = rate;
+        config.amplitude_a = 8;
+        config.amplitude_b = 8;
+        type.seed_offset = 7;
+        const std::map<int, Shown> shown = Walk(live.emitter);
+        const std::vector<KYREL_PARTICLE_SORT_2D> records = Build(live.emitter, false);
+        ASSERT_EQ(records.size(), 5 * shown.size());
+        std::set<float> shapes;
+        for (size_t i = 0; i < records.size(); i += 5) {
+            const int slot = records[i].particle_index;
+            SCOPED_TRACE(slot);
+            const PARTICLE_MAIN& main = set.main[static_cast<size_t>(slot)];
+            const uint32_t age = main.TotalLife() - main.life_left;
+            const unsigned int periods = rate > 0.0f ? age / 100u : 0u;
+            const float fraction = rate > 0.0f ? static_cast<float>(age % 100u) / 100.0f : 0.0f;
+            path.RefreshNoise(&config, 100u * periods + static_cast<unsigned int>(slot) + 7u, fraction, false);
+            // The chain that seed gives, laid from the particle.
+            CPointVector3 point = shown.at(slot).position;
+            std::vector<CPointVector3> points{point};
+            for (int index = path.trail.first; index != PARTICLE_TRAIL::kNone;) {
+                point += PARTICLE_TRAIL::Segment(index).vector;
+                points.push_back(point);
+                index = PARTICLE_TRAIL::Segment(index).next;
+            }
+            ASSERT_EQ(points.size(), 6u);
+            for (size_t k = 0; k < 5; ++k) {
+                ExpectNear(TrailMiddle(records[i + k]), points[5 - k]);
+            }
+            ExpectNear(LeadMiddle(records[i + 4]), points[0]);
+            shapes.insert(points[2].y - shown.at(slot).position.y);
+        }
+        // Particles of other slots shake otherwise.
+        EXPECT_GT(shapes.size(), 1u);
+        path.trail.DestroyTrailData();
+    }
+}
+
 // An interpolated particle is drawn behind where it is; its trail starts where it is drawn, the front cut
 // away by the distance between the two.
 TEST_F(RibbonRecords, AnInterpolatedTrailLosesItsFrontUpToWhereItsParticleIsDrawn) {
@@ -464,11 +645,10 @@ TEST_F(RibbonRecords, PiecesWithoutLengthGiveFiniteCorners) {
     }
 }
 
-// A flat emitter's ribbon in a 3-D scene is placed as the quad of its particle would be, turned about the
-// emitter wherever the emitter stands: its head ends at the quad's centre.
-TEST_F(RibbonRecords, AFlatRibbonInASceneEndsWhereItsParticlesQuadIs) {
-    // The facings that turn a quad rigidly about its emitter (not along the direction, nor by a moved emitter).
-    for (const int scene : {0, 1, 2, 4}) {
+// A flat emitter's ribbon in a 3-D scene is laid as the quad of its particle is, by every facing of the scene,
+// wherever the emitter stands: its head ends at the quad's centre and every corner lies in the quad's plane.
+TEST_F(RibbonRecords, AFlatRibbonInASceneLiesWhereItsParticlesQuadIs) {
+    for (int scene = 0; scene < kSceneOrientationCount; ++scene) {
         SCOPED_TRACE(scene);
         LiveEmitter live(TrailFountain(true));
         ASSERT_TRUE(live.Loaded());
@@ -476,15 +656,23 @@ TEST_F(RibbonRecords, AFlatRibbonInASceneEndsWhereItsParticlesQuadIs) {
         CDimension& set = *live.Set(0);
         set.particle_system->flat_in_3d = true;
         set.render_temp.scene_index = scene;
-        // A turned orientation, so that the scene's facings turn the quads.
+        // A turned set, particles turned their own way and moving along a slant, an axis across the view: every
+        // facing turns the quads, and the one along the direction turns the direction too.
         set.render_temp.orientation = {0.2f, 0.3f, 0.1f, 0.927362f};
+        set.render_temp.orientation_axis = {0.6f, 0.8f, 0.0f};
+        set.render_temp.last_particle_quaternion.x = 100.0f;
         live.emitter.x = 30.0f;
         live.emitter.y = -20.0f;
         live.emitter.z = 50.0f;
         for (uint32_t slot : live.LiveSlots(0)) {
             MakeChain(set.trails[slot], {{-10, 0, 0}, {-20, 0, 0}, {-20, 0, 0}});
+            set.main[slot].orientation = {0.1f, -0.4f, 0.3f, 0.860233f};
+            if (slot < set.orientation_direction.size()) {
+                set.orientation_direction[slot] = {0.3f, 0.5f, -0.8f};
+            }
         }
-        // The quads' centres, as the quad builder places them.
+        // The quads as the quad builder faces them.
+        std::map<int, PARTICLE_RECT> quads;
         std::map<int, CPointVector3> centres;
         GetContext().SetEmitter(&live.emitter);
         ASSERT_EQ(live.emitter.BeginRender(0, nullptr), CKyrelEmitter::kDone);
@@ -492,23 +680,30 @@ TEST_F(RibbonRecords, AFlatRibbonInASceneEndsWhereItsParticlesQuadIs) {
         GetContext().active_locker = &locker;
         while (const auto* p = reinterpret_cast<const KYREL_PARTICLE*>(set.GetNextParticle())) {
             const KYREL_PARTICLE particle{p->x, p->y, p->z, p->size, p->size_factor, p->angle, p->colour};
-            PARTICLE_RECT quad{};
-            CPointVector3 centre;
-            GetParticleVertexes(&particle, nullptr, &quad, &centre);
-            centres[locker.particle_index] = centre;
+            GetParticleVertexes(&particle, nullptr, &quads[locker.particle_index], &centres[locker.particle_index]);
         }
         live.emitter.EndRender(0);
         GetContext().active_locker = nullptr;
 
         const std::vector<KYREL_PARTICLE_SORT_2D> records = Build(live.emitter, false);
         ASSERT_EQ(records.size(), 3 * centres.size());
-        for (size_t i = 2; i < records.size(); i += 3) {
+        for (size_t i = 0; i < records.size(); ++i) {
             SCOPED_TRACE(i);
-            const KYREL_PARTICLE_SORT_2D& head = records[i];
-            const CPointVector3 end{(head.corners[0].x + head.corners[1].x) * 0.5f,
-                                    (head.corners[0].y + head.corners[1].y) * 0.5f,
-                                    (head.corners[0].z + head.corners[1].z) * 0.5f};
-            ExpectNear(end, centres.at(head.particle_index));
+            const KYREL_PARTICLE_SORT_2D& r = records[i];
+            const PARTICLE_RECT& quad = quads.at(r.particle_index);
+            const CPointVector3 q0{quad.corners[0].x, quad.corners[0].y, quad.corners[0].z};
+            const CPointVector3 q1{quad.corners[1].x, quad.corners[1].y, quad.corners[1].z};
+            const CPointVector3 q3{quad.corners[3].x, quad.corners[3].y, quad.corners[3].z};
+            const CPointVector3 normal = Cross(q1 - q0, q3 - q0) * (1.0f / Length(Cross(q1 - q0, q3 - q0)));
+            for (const KYREL_POSITION& c : r.corners) {
+                EXPECT_NEAR(Dot(CPointVector3(c.x, c.y, c.z) - q0, normal), 0.0f, kTolerance);
+            }
+            if (i % 3 == 2) {
+                const CPointVector3 end{(r.corners[0].x + r.corners[1].x) * 0.5f,
+                                        (r.corners[0].y + r.corners[1].y) * 0.5f,
+                                        (r.corners[0].z + r.corners[1].z) * 0.5f};
+                ExpectNear(end, centres.at(r.particle_index));
+            }
         }
     }
 }
@@ -543,6 +738,26 @@ TEST_F(RibbonRecords, TheBoxLeavesTheDrawingItsKeptPiecesAndNormals) {
         EXPECT_EQ(set.trails[slot].deleted_count, 0);
         EXPECT_NE(set.trails[slot].half_width, PARTICLE_TRAIL::kNoHalfWidth);
     }
+}
+
+// The ribbon lengths keep room beyond the slots in use: while a trail fountain's slot count creeps up, a frame
+// does not make the room anew.
+TEST_F(RibbonRecords, RibbonLengthsOutgrowACreepingSlotCount) {
+    LiveEmitter live(TrailFountain(true));
+    ASSERT_TRUE(live.Loaded());
+    live.Run(300.0, 33.0);
+    CDimension& set = *live.Set(0);
+    CParticleSorter& sorter = GetSorter();
+    sorter.CreateParticleList(&live.emitter, false);
+    const int used = set.used;
+    ASSERT_LT(static_cast<size_t>(used), set.main.size());
+    const unsigned char* room = GetContext().temporary2.data();
+    ASSERT_NE(room, nullptr);
+    // One slot more, as when a particle is born while the dead still keep their fading trails.
+    set.used = used + 1;
+    sorter.CreateParticleList(&live.emitter, false);
+    EXPECT_EQ(GetContext().temporary2.data(), room);
+    set.used = used;
 }
 
 // Gathering counts the records of ribbon types and draws them as one group.

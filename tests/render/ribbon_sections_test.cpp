@@ -223,6 +223,72 @@ TEST(RibbonSections, APlaneHoldsUntilTheDirectionTurnsPastTheLimit) {
     }
 }
 
+/// A ribbon in space that turns at every point: each step gets a plane of its own, and the running normal is
+/// carried from plane to plane in the planes' own coordinates. Vertex 0 of each pair against a model of the
+/// construction worked independently in double precision (the from-to rotations of +z and the plane normal,
+/// the surface angle turning the plane about the step, lying planes a further quarter turn).
+TEST(RibbonSections, ATurningRibbonInSpaceCarriesItsNormalAcrossPlanes) {
+    struct Case {
+        int mode;
+        float angle;
+        CPointVector3 vertex0[3];
+    };
+    const Case cases[] = {
+        {kRibbonPlaneUpright,
+         0.0f,
+         {{1.373088f, -1.428011f, 0.274618f}, {8.626912f, 8.571989f, 2.274618f}, {0.954838f, 18.667553f, 5.145806f}}},
+        {kRibbonPlaneUpright,
+         90.0f,
+         {{0.392232f, 0.0f, -1.961161f}, {11.171127f, 9.137972f, 3.373088f}, {1.622116f, 20.194938f, 2.846423f}}},
+        {kRibbonPlaneLying,
+         30.0f,
+         {{-0.346861f, 0.714006f, -1.835724f}, {11.662944f, 9.725498f, 3.076693f}, {0.879666f, 20.725330f, 2.356806f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " angle " << c.angle);
+        TRAIL_RENDER_TEMP temp;
+        temp.is_3d = true;
+        temp.plane_mode = c.mode;
+        temp.half_width = 2.0f;
+        CPointVector3 points[4] = {{0, 0, 0}, {10, 10, 2}, {0, 20, 4}, {5, 30, 10}};
+        CPointVector memory{};
+        GetTrailVertex3DFirst(&points[0], &points[1], &temp, c.angle, &memory);
+        for (int i = 0; i < 3; ++i) {
+            if (i > 0) {
+                GetTrailVertex3D(&points[i], &points[i + 1], &temp, c.angle);
+            }
+            ExpectNear(temp.vertex[0], c.vertex0[i], 1e-4f);
+            ExpectNear(temp.vertex[0] + temp.vertex[1], points[i] * 2.0f, 1e-4f);
+        }
+    }
+}
+
+/// A step of no length inside a ribbon in space keeps the plane and the side the ribbon had: its pair lies
+/// across the point exactly as the pair before it, and the next real step goes on from there.
+TEST(RibbonSections, AStepWithoutLengthKeepsThePlane) {
+    for (int mode : {kRibbonPlaneUpright, kRibbonPlaneLying}) {
+        SCOPED_TRACE(mode);
+        TRAIL_RENDER_TEMP temp;
+        temp.is_3d = true;
+        temp.plane_mode = mode;
+        temp.half_width = 2.0f;
+        // Along +z: upright the plane normal is z x y = -x and the pairs lie along y; lying, along x.
+        CPointVector3 points[4] = {{1, 2, 0}, {1, 2, 10}, {1, 2, 10}, {1, 2, 20}};
+        const CPointVector3 across = mode == kRibbonPlaneUpright ? CPointVector3{0, 2, 0} : CPointVector3{2, 0, 0};
+        CPointVector memory{};
+        GetTrailVertex3DFirst(&points[0], &points[1], &temp, 0.0f, &memory);
+        const CPointVector3 plane = temp.plane_normal;
+        const CPointVector3 offset = temp.vertex[0] - points[0];
+        EXPECT_NEAR(std::fabs(Dot(offset, across)), 4.0f, 1e-4f);
+        for (int i = 1; i < 3; ++i) {
+            GetTrailVertex3D(&points[i], &points[i + 1], &temp, 0.0f);
+            ExpectNear(temp.plane_normal, plane);
+            ExpectNear(temp.vertex[0] - points[i], offset, 1e-4f);
+            ExpectNear(temp.vertex[1] - points[i], -offset, 1e-4f);
+        }
+    }
+}
+
 /// Steps of no length, and ribbons whose direction is straight up, still give finite vertices in every mode.
 TEST(RibbonSections, StepsWithoutLengthGiveFiniteVertices) {
     for (int mode : {kRibbonPlaneFacing, kRibbonPlaneUpright, kRibbonPlaneLying}) {
