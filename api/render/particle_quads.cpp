@@ -988,46 +988,25 @@ void BuildQuadRun(const QUAD_RUN& run, bool untrimmed, QUAD_CONTEXT* q, PARTICLE
     (untrimmed ? kRunBuilders<false> : kRunBuilders<true>)[chosen](run, q, out);
 }
 
-namespace {
-
-// The plain record of the work context's locked particle: its set, camera, emitter, turn and direction. False
-// when nothing is locked.
-bool FillFromLocker(QUAD_CONTEXT* q, bool& pivot) {
-    Context& context = GetContext();
-    RENDER_LOCKER* locker = context.active_locker;
-    if (locker == nullptr || locker->dimension == nullptr || locker->emitter == nullptr) {
-        return false;
-    }
-    CDimension& set = *locker->dimension;
-    CKyrelEmitter& emitter = *locker->emitter;
+void FillQuadContext(CKyrelEmitter& emitter, CDimension& set, int index, QUAD_CONTEXT* q) {
     q->scratch = &set.render_temp;
-    pivot = set.particles != nullptr && set.particles->flags.pivot;
-    if (const CAMERA_DATA* camera = context.render_camera) {
+    if (const CAMERA_DATA* camera = GetContext().render_camera) {
         q->camera_position = {camera->position.x, camera->position.y, camera->position.z};
         q->camera_right = {camera->right.x, camera->right.y, camera->right.z};
         q->camera_up = {camera->up.x, camera->up.y, camera->up.z};
     }
     q->emitter_position = {emitter.x, emitter.y, emitter.z};
-    const int index = locker->particle_index;
     if (index < 0 || static_cast<size_t>(index) >= set.main.size()) {
-        return true;
+        return;
     }
     const size_t slot = static_cast<size_t>(index);
-    const PARTICLE_MAIN& particle = set.main[slot];
-    q->particle_rotation = particle.orientation;
+    q->particle_rotation = set.main[slot].orientation;
     if (slot < set.orientation_direction.size()) {
         q->direction = set.orientation_direction[slot];
     }
-    return true;
 }
 
-// The emitter offset of a particle in a 3-D scene, in world units, and whether the emitter stands there
-// instead of at its own place (a world-placed particle has left it).
-void ApplyEmitterOffset(QUAD_CONTEXT* q) {
-    const Context& context = GetContext();
-    const RENDER_LOCKER* locker = context.active_locker;
-    const CDimension& set = *locker->dimension;
-    const int index = locker->particle_index;
+void ApplyEmitterOffset(CKyrelEmitter& emitter, const CDimension& set, int index, QUAD_CONTEXT* q) {
     if (index < 0 || static_cast<size_t>(index) >= set.emitter_offset.size() ||
         static_cast<size_t>(index) >= set.main.size()) {
         return;
@@ -1038,11 +1017,31 @@ void ApplyEmitterOffset(QUAD_CONTEXT* q) {
         q->emitter_position = offset;
         return;
     }
-    const float scale = set.render_position != nullptr ? set.render_position->absolute_scale
-                                                       : locker->emitter->GetEmitterScaleAbsolute();
+    const float scale =
+        set.render_position != nullptr ? set.render_position->absolute_scale : emitter.GetEmitterScaleAbsolute();
     offset *= scale;
     q->anchor += offset;
     q->emitter_position += offset;
+}
+
+namespace {
+
+// The context of the work context's locked particle. False when nothing is locked.
+bool FillFromLocker(QUAD_CONTEXT* q, bool& pivot) {
+    const RENDER_LOCKER* locker = GetContext().active_locker;
+    if (locker == nullptr || locker->dimension == nullptr || locker->emitter == nullptr) {
+        return false;
+    }
+    CDimension& set = *locker->dimension;
+    pivot = set.particles != nullptr && set.particles->flags.pivot;
+    FillQuadContext(*locker->emitter, set, locker->particle_index, q);
+    return true;
+}
+
+// The emitter offset of the locked particle (see `ApplyEmitterOffset`).
+void ApplyLockedEmitterOffset(QUAD_CONTEXT* q) {
+    const RENDER_LOCKER* locker = GetContext().active_locker;
+    ApplyEmitterOffset(*locker->emitter, *locker->dimension, locker->particle_index, q);
 }
 
 }  // namespace
@@ -1056,7 +1055,7 @@ void GetParticleVertexes(const KYREL_PARTICLE* particle, const KYREL_TEXTURE* fr
     }
     LayOutQuad(*particle, frame, pivot, &q);
     if (q.scratch->scene_index != kNoSceneOrientation) {
-        ApplyEmitterOffset(&q);
+        ApplyLockedEmitterOffset(&q);
     }
     FinishQuad(pivot, GetContext().inverse_axis, particle->colour, &q, out);
     if (centre != nullptr) {

@@ -13,6 +13,9 @@
 
 namespace Quenvaro {
 
+class CDimension;
+class CKyrelEmitter;
+
 /// Everything a quad builder reads and writes besides its output: the quad as the layout leaves it (an anchor
 /// and four corner offsets in the quad's own plane), and what it is laid against (the camera, the emitter and
 /// the particle set's orientation scratch). A plain record, so that quads can be built without an emitter.
@@ -97,6 +100,14 @@ void LayOutQuad(const KYREL_PARTICLE& particle, const KYREL_TEXTURE* frame, bool
 /// Faces the laid-out quad by the set's builder (the scene table when the set has a scene index), finds its
 /// centre when `pivot` is set, converts the corners by axis convention `axis` and copies `colour`.
 void FinishQuad(bool pivot, int axis, uint32_t colour, QUAD_CONTEXT* q, PARTICLE_RECT* out);
+
+/// Fills `q` for slot `index` of `set` of `emitter`: the set's scratch, the render camera, the emitter's place,
+/// and the slot's own turn and direction (left as they are for a slot outside the set).
+void FillQuadContext(CKyrelEmitter& emitter, CDimension& set, int index, QUAD_CONTEXT* q);
+
+/// Moves the anchor and the emitter's place in `q` by slot `index`'s emitter offset in a 3-D scene, in world
+/// units; a world-placed particle has left its emitter, whose place becomes the offset itself.
+void ApplyEmitterOffset(CKyrelEmitter& emitter, const CDimension& set, int index, QUAD_CONTEXT* q);
 
 /// The unit right and up vectors of the 3-D-scene builder `scene_index` for the particle described by `q`,
 /// with the builder's side effects on the set's caches. False, with nothing written, for an index outside

@@ -167,35 +167,9 @@ bool SceneQuadOf(CKyrelEmitter* emitter, CDimension& set, const RENDER_LOCKER& l
     if (scene_index < 0 || scene_index >= kSceneOrientationCount || emitter == nullptr) {
         return false;
     }
-    q.scratch = &set.render_temp;
-    if (const CAMERA_DATA* camera = GetContext().render_camera) {
-        q.camera_position = {camera->position.x, camera->position.y, camera->position.z};
-        q.camera_right = {camera->right.x, camera->right.y, camera->right.z};
-        q.camera_up = {camera->up.x, camera->up.y, camera->up.z};
-    }
-    q.emitter_position = {emitter->x, emitter->y, emitter->z};
+    FillQuadContext(*emitter, set, locker.particle_index, &q);
     q.anchor = {particle.x, particle.y, particle.z};
-    const int index = locker.particle_index;
-    if (index < 0 || static_cast<size_t>(index) >= set.main.size()) {
-        return true;
-    }
-    const size_t slot = static_cast<size_t>(index);
-    const PARTICLE_MAIN& main = set.main[slot];
-    q.particle_rotation = main.orientation;
-    if (slot < set.orientation_direction.size()) {
-        q.direction = set.orientation_direction[slot];
-    }
-    if (slot < set.emitter_offset.size()) {
-        CPointVector3 offset = set.emitter_offset[slot];
-        if (main.IsWorldPlaced()) {
-            q.emitter_position = offset;
-        } else {
-            offset *= set.render_position != nullptr ? set.render_position->absolute_scale
-                                                     : emitter->GetEmitterScaleAbsolute();
-            q.emitter_position += offset;
-        }
-        q.anchor += offset;
-    }
+    ApplyEmitterOffset(*emitter, set, locker.particle_index, &q);
     return true;
 }
 
