@@ -187,8 +187,12 @@ void CopyShaderParamParticle_Normal(const RENDER_PASS& pass, const FAST_COPY_SHA
 
 // The technique number is the pass's own and heads its values; it goes straight to its float rather than
 // through the record's values, which the group's other passes share and whose first slot may be another
-// pass's parameter.
+// pass's parameter. The merged layout also holds the floats of the other techniques, which this pass's
+// shader never reads: they are written as 0 so that no vertex byte keeps what the host's array held.
 void CopyShaderParamParticle_ShaderMerge(const RENDER_PASS& pass, const FAST_COPY_SHADER_PARAM& copy, int per_record) {
+    for (int target = 0; target < copy.target_count; ++target) {
+        StoreIntoQuad(copy, target, 0.0f);
+    }
     for (size_t e = 0; e < pass.shader_values.size(); ++e) {
         const RENDER_SHADER_VALUE& entry = pass.shader_values[e];
         if (e == 0) {

@@ -303,7 +303,9 @@ TEST_F(MergeGroups, WhatTheFillWritesIntoThePackedCoordinatesIsWhatTheMergedText
     EXPECT_EQ(read_at["tA_p_life="], read_at["tB_p_x="]);
 
     live_->Run(700.0, 33.0);
-    const Prepared prepared = PrepareAndFill(live_->emitter);
+    // The host's arrays start out holding other bytes, which no vertex may keep.
+    constexpr uint8_t kHostsOldBytes = 0xA5;
+    const Prepared prepared = PrepareAndFill(live_->emitter, KYREL_COLOUR_ABGR, 32, kHostsOldBytes);
     EXPECT_NE(prepared.format.flags & KYREL_VERTEX_PACKED_TEXTURE, 0u);
     CParticleSorter& sorter = GetSorter();
     int checked = 0;
@@ -322,9 +324,17 @@ TEST_F(MergeGroups, WhatTheFillWritesIntoThePackedCoordinatesIsWhatTheMergedText
             for (int corner = 0; corner < 4; ++corner) {
                 const int vertex = pass.first_vertex + 4 * r + corner;
                 EXPECT_EQ(prepared.Packed(id_position, vertex), static_cast<float>(number_of_tag[setup.tag]));
+                std::set<int> own;
                 for (int parameter : setup.parameters) {
                     const std::string marker = setup.tag + "_" + kParameterNames.at(parameter) + "=";
                     EXPECT_EQ(prepared.Packed(read_at[marker], vertex), expected[parameter]) << marker;
+                    own.insert(read_at[marker]);
+                }
+                // The other technique's floats are not this pass's: they are written as 0.
+                for (const auto& [marker, position] : read_at) {
+                    if (own.count(position) == 0) {
+                        EXPECT_EQ(prepared.Packed(position, vertex), 0.0f) << marker;
+                    }
                 }
                 // The far corners carry the marker the program picks its frame's edges by.
                 const float x = prepared.Float(KYREL_ARRAY_POSITION, 0, vertex, 0);

@@ -176,9 +176,9 @@ struct Scene {
 };
 
 constexpr Scene kScenes[] = {
-    {"flat", HostPart::kMoving},    {"solid", HostPart::kTurning}, {"sorted", HostPart::kTurning},
-    {"smooth", HostPart::kMoving},  {"children", HostPart::kNone}, {"physics", HostPart::kPhysics},
-    {"trails", HostPart::kMoving},  {"beams", HostPart::kNone},    {"meshes", HostPart::kTurning},
+    {"flat", HostPart::kMoving},   {"solid", HostPart::kTurning}, {"sorted", HostPart::kTurning},
+    {"smooth", HostPart::kMoving}, {"children", HostPart::kNone}, {"physics", HostPart::kPhysics},
+    {"trails", HostPart::kMoving}, {"beams", HostPart::kNone},    {"meshes", HostPart::kTurning},
     {"group", HostPart::kMoving},
 };
 
@@ -296,9 +296,10 @@ public:
                 HashDrawing(handle, &drawing, tally);
             }
             if (options_.trace) {
-                std::printf("%-10s %3d  walk %016llx  draw %016llx\n", name.c_str(), update,
+                // The name last: entry names may hold spaces.
+                std::printf("update %3d  walk %016llx  draw %016llx  %s\n", update,
                             static_cast<unsigned long long>(walk.value()),
-                            static_cast<unsigned long long>(drawing.value()));
+                            static_cast<unsigned long long>(drawing.value()), name.c_str());
             }
             effect.AddHash(walk);
             effect.AddHash(drawing);
@@ -311,7 +312,8 @@ private:
         Kyrel_CreateAtlasesForEmitters(kAtlasSize, kAtlasSize, 1, &emitter, kAtlasGap, kAtlasScaleStep);
         KYREL_CHANGE_ATLAS change{};
         while (Kyrel_GetNextAtlasChange(&change) == KYREL_RESULT_SUCCESS) {
-            for (const int field : {change.type, change.index, change.x, change.y, change.width, change.height}) {
+            for (const int field :
+                 {change.type, change.index, change.emitter, change.x, change.y, change.width, change.height}) {
                 hash->AddInt(field);
             }
             hash->AddText(change.file_name);
