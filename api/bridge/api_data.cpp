@@ -7,6 +7,7 @@
 #include "emitter/kyrel_emitter.h"
 #include "render/bounding_box.h"
 #include "render/render_program.h"
+#include "render/tail_spread.h"
 
 namespace Quenvaro {
 
@@ -68,6 +69,7 @@ void CAPIData::Init() {
     InstallAtlasEmitters();
     InstallRenderPrograms();
     InstallBoundingBoxes();
+    InstallTailSpreading();
     InstallPhysicControls();
     InstallPhysicsRegistries();
 }

@@ -4,7 +4,6 @@
 
 #include "bridge/emitter_access.h"
 #include "bridge/export_guard.h"
-#include "render/tail_spread.h"
 
 using namespace Quenvaro;
 
@@ -20,7 +19,6 @@ KYREL_API int Kyrel_SetEmitterPositionWithTail3(int emitter, float x, float y, f
         if (target.x == current.x && target.y == current.y && target.z == current.z) {
             return kResultError;
         }
-        InstallTailSpreading();
         own->MoveTail(CPointVector3(target.x, target.y, target.z));
         // The answer has always been the error code, also after a move; hosts compare with it.
         return kResultError;

@@ -1002,9 +1002,9 @@ KYREL_API bool Kyrel_IsInterval1(int emitter);
  *  (it is then removed), and when the emitter cannot get there (it has no speed, or it ends, starts again or
  *  stands still on the way). */
 KYREL_API int Kyrel_EmitterToInterval1(int emitter, float speed, const char* cache);
-/** Kyrel_EmitterToInterval1 with a stream as the cache: a stream that holds bytes is read from its start (a
- *  writing stream is switched to reading); an empty one receives the state reached (a reading stream is
- *  switched to appending).
+/** Kyrel_EmitterToInterval1 with a stream as the cache: a stream that holds bytes is read at its position (a
+ *  writing stream is first switched to reading, which starts it at its beginning); an empty one receives the
+ *  state reached (a reading stream is switched to appending).
  *  @return as Kyrel_EmitterToInterval1; KYREL_RESULT_ERROR also for a bad stream handle. */
 KYREL_API int Kyrel_EmitterToInterval1_Stream(int emitter, float speed, int stream);
 /** Restores the state saved in the file at `path`.
@@ -1521,7 +1521,7 @@ KYREL_API float Kyrel_GetStartingScaleForAtlas(void);
 #endif
 
 #ifdef __cplusplus
-/* Two calls with C++ linkage: their symbols carry their argument types. */
+/* Three calls with C++ linkage: their symbols carry their argument types. */
 
 /** Fills `out` with the view matrix of a 3D emitter's own orbit camera looking at the origin, its distance
  *  scaled by `distance`.
