@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "export_calls.h"
 #include "support/effect_builder.h"
 
 using namespace Quenvaro::testing;
@@ -84,6 +85,124 @@ std::vector<std::pair<std::string, std::string>> ShaderMergeSeeds() {
     return {{"plain", plain + texts}, {"mixed", mixed + texts}, {"empty", plain}};
 }
 
+// A call sequence for the exported-call target, in its encoding: each call's byte, then its arguments.
+class CallSequence {
+public:
+    template <class... Arguments>
+    CallSequence& operator()(Quenvaro::fuzzing::ExportCall call, Arguments... arguments) {
+        bytes_.push_back(static_cast<char>(call));
+        (bytes_.push_back(static_cast<char>(arguments)), ...);
+        return *this;
+    }
+    std::string Take() { return std::move(bytes_); }
+
+private:
+    std::string bytes_;
+};
+
+// Short call sequences that reach each family with live handles: a handle byte 0 picks the first live handle
+// of its kind, 1 the second; numbers are picked by their index in the target's table.
+std::vector<std::pair<std::string, std::string>> ExportCallSeeds() {
+    using namespace Quenvaro::fuzzing;
+    constexpr uint8_t kFirst = 0;
+    constexpr uint8_t kSecond = 1;
+    constexpr uint8_t kGiven = 0;  // a record, not null
+    constexpr uint8_t kNumberOne = 1;
+    constexpr uint8_t kNumberHalf = 3;
+    constexpr uint8_t kNumberSixteen = 6;
+    constexpr uint8_t kNumberThousand = 10;
+    constexpr uint8_t kNumberNaN = 20;
+    constexpr uint8_t kBadZero = kBadHandle;
+    // Values of the interface's own enumerations, and indices into the target's name table.
+    constexpr uint8_t kColourAbgr = 0;
+    constexpr uint8_t kColourRgba = 3;
+    constexpr uint8_t kSphere = 3;
+    constexpr uint8_t kWriting = 1;
+    constexpr uint8_t kCollision = 3;
+    constexpr uint8_t kBounce = 3;
+    constexpr uint8_t kFountainName = 0;
+    constexpr uint8_t kFolderName = 2;
+    constexpr uint8_t kSparksName = 4;
+    constexpr uint8_t kTrailName = 5;
+    constexpr uint8_t kPictureName = 10;
+    const auto draw = [&](CallSequence& calls, uint8_t arrays_plus_one, uint8_t colours) {
+        calls(kCallPrepare, kFirst, kFirst, arrays_plus_one, colours, 1, 1, kGiven);
+        calls(kCallFill, kFirst);
+        calls(kCallPortions, kFirst, kGiven);
+    };
+    std::vector<std::pair<std::string, std::string>> seeds;
+
+    CallSequence play;
+    play(kCallOpenFileInMemory, kGiven, kEffectFountain);
+    play(kCallLoadEmitter, kFirst, kFountainName);
+    play(kCallUpdate, kFirst, kNumberSixteen, 7);
+    play(kCallEvents, kGiven);
+    play(kCallLock, kFirst, 1);
+    play(kCallWalk, kGiven, 1);
+    play(kCallUnlock);
+    draw(play, 9, kColourAbgr);
+    play(kCallUnloadEmitter, kFirst);
+    play(kCallDestroyAll);
+    seeds.emplace_back("play-and-draw", play.Take());
+
+    CallSequence folder;
+    folder(kCallOpenFileInMemory, kGiven, kEffectFountain);
+    folder(kCallLoadEmitter, kFirst, kFolderName);
+    folder(kCallDuplicateEmitter, kFirst);
+    folder(kCallUpdate, kSecond, kNumberThousand, 2);
+    folder(kCallUnloadEmitter, kFirst);
+    folder(kCallUpdate, kSecond, kNumberSixteen, 1);
+    folder(kCallReadSettings, kSecond, kGiven);
+    folder(kCallUpdate, kBadZero, kNumberNaN, 0);
+    draw(folder, 2, kColourRgba);
+    seeds.emplace_back("folder-and-duplicate", folder.Take());
+
+    CallSequence physics;
+    physics(kCallOpenFileInMemory, kGiven, kEffectScene);
+    physics(kCallLoadEmitter, kFirst, kSparksName);
+    // A sphere: type, radius, no triangles (one unread), a record, cell 8, the place, the records.
+    physics(kCallCreateObstacle, kSphere, kNumberThousand, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kGiven, 9, 0, 0, 0, kGiven,
+            kGiven);
+    physics(kCallCreateWind, kNumberOne, 0, 0, kNumberThousand, kGiven);
+    physics(kCallLock, kFirst, 1);
+    physics(kCallCreateAction, kCollision, kFirst, kBounce, kNumberOne, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1,
+            1, kGiven);
+    physics(kCallUpdate, kFirst, kNumberSixteen, 7);
+    physics(kCallEvents, kGiven);
+    physics(kCallParticleProperty, kFirst, 2, 1, kNumberThousand);
+    physics(kCallUnlock);
+    draw(physics, 9, kColourAbgr);
+    physics(kCallDestroyPhysicObject, 0, kFirst);
+    seeds.emplace_back("scene-physics", physics.Take());
+
+    CallSequence state;
+    state(kCallOpenFileInMemory, kGiven, kEffectScene);
+    state(kCallLoadEmitter, kFirst, kTrailName);
+    state(kCallUpdate, kFirst, kNumberSixteen, 3);
+    state(kCallMoveWithTail, kFirst, kNumberThousand, 0, 0, 0, kGiven);
+    // A position key: time, position, two handles, scale, turns, rotation, opacity, the record.
+    state(kCallCreateKey, kFirst, 0, kNumberThousand, 1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, kGiven);
+    state(kCallStreamOpenMemory, kWriting, 0);
+    state(kCallSaveState, kFirst, 0, kFirst);
+    state(kCallLoadEmitter, kFirst, kTrailName);
+    state(kCallLoadState, kSecond, 0, kFirst);
+    state(kCallUpdate, kSecond, kNumberSixteen, 2);
+    draw(state, 9, kColourAbgr);
+    seeds.emplace_back("tail-keys-state", state.Take());
+
+    CallSequence atlases;
+    atlases(kCallOpenFileInMemory, kGiven, kEffectGraphics);
+    atlases(kCallLoadEmitter, kFirst, kPictureName);
+    atlases(kCallOpenFileInMemory, kGiven, kEffectFountain);
+    atlases(kCallLoadEmitter, kSecond, kFountainName);
+    atlases(kCallCreateAtlases, kFirst, 5, 5, 2, kNumberHalf);
+    atlases(kCallAtlasChanges, kFirst, 1);
+    atlases(kCallUnloadEmitter, kFirst);
+    atlases(kCallAtlasChanges, kFirst, 1);
+    seeds.emplace_back("atlases", atlases.Take());
+    return seeds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,8 +212,10 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[2];
     const std::string target = argv[1];
-    if (target == "shader_text_fuzz" || target == "shader_merge_fuzz") {
-        const auto seeds = target == "shader_text_fuzz" ? ShaderTextSeeds() : ShaderMergeSeeds();
+    if (target == "shader_text_fuzz" || target == "shader_merge_fuzz" || target == "export_calls_fuzz") {
+        const auto seeds = target == "shader_text_fuzz"    ? ShaderTextSeeds()
+                           : target == "shader_merge_fuzz" ? ShaderMergeSeeds()
+                                                           : ExportCallSeeds();
         for (const auto& [name, text] : seeds) {
             FILE* file = std::fopen((folder + "/" + name + ".txt").c_str(), "wb");
             if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size()) {

@@ -31,6 +31,13 @@ bool ProvideCameraView(int slot, KYREL_VIEW* view, double seconds, bool& backgro
     return true;
 }
 
+template <class Registry>
+void MakeIfMissing(std::unique_ptr<Registry>& registry) {
+    if (!registry) {
+        registry = std::make_unique<Registry>();
+    }
+}
+
 bool SamePosition(const KYREL_POSITION& a, const KYREL_POSITION& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
@@ -47,18 +54,20 @@ CAPIData::~CAPIData() {
 }
 
 void CAPIData::Init() {
-    if (streams_) {
+    // The cache is made last: while it is missing, running out of memory part way left some registries unmade,
+    // and the next call makes those it finds missing.
+    if (cache_) {
         return;
     }
-    files_ = std::make_unique<CBridgeFile>();
-    streams_ = std::make_unique<CBridgeStream>();
-    emitters_ = std::make_unique<CBridgeEmitter>();
-    snapshots_ = std::make_unique<CBridgeDimension>();
-    obstacles_ = std::make_unique<CBridgeObstacle>();
-    winds_ = std::make_unique<CBridgeWind>();
-    cameras_ = std::make_unique<CBridgeCamera>();
-    context_ = std::make_unique<Context>();
-    cache_ = std::make_unique<CQfxManager>();
+    MakeIfMissing(files_);
+    MakeIfMissing(streams_);
+    MakeIfMissing(emitters_);
+    MakeIfMissing(snapshots_);
+    MakeIfMissing(obstacles_);
+    MakeIfMissing(winds_);
+    MakeIfMissing(cameras_);
+    MakeIfMissing(context_);
+    MakeIfMissing(cache_);
     // The convention outlives the registries; the fresh context converts events by it too.
     context_->axis = axis_.index;
     context_->inverse_axis = axis_.back;

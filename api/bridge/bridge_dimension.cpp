@@ -64,14 +64,16 @@ int CBridgeDimension::CopyDimensionFrom(int snapshot, int emitter) {
         }
         // The jump comes first: a start still pending would otherwise empty the sets just restored.
         leaf.SetUpdatePosition2(kept.time);
-        CDimensionSystem* sets = leaf.GetDimensionSystem();
-        if (sets != nullptr && kept.particles != nullptr && !leaf.CopyDimensionSystemFrom(kept.particles.get())) {
-            result = kResultError;
-        }
+        // The turn comes before the particles: it carries round the particles that are about to go, while those
+        // of the snapshot already stand as they stood at its angle.
         const bool direction_mode = leaf.GetEmitterDirectionMode();
         leaf.SetEmitterDirectionMode(true);
         leaf.SetEmitterDirection(kept.angle);
         leaf.SetEmitterDirectionMode(direction_mode);
+        CDimensionSystem* sets = leaf.GetDimensionSystem();
+        if (sets != nullptr && kept.particles != nullptr && !leaf.CopyDimensionSystemFrom(kept.particles.get())) {
+            result = kResultError;
+        }
         if (sets != nullptr && leaf.IsInterpolationMode()) {
             sets->CopyParticlesToInterpolation();
         }

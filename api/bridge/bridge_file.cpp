@@ -25,7 +25,10 @@ int CBridgeFile::OpenMemory(const void* address, int* handle) {
 
 int CBridgeFile::OpenStream(CKyrelStream* stream, bool host_stream, int* handle) {
     CAPIData& data = GetApiData();
+    // A stream that is not the host's is ours until the file takes it, also when making the file fails.
+    std::unique_ptr<CKyrelStream> until_taken(host_stream ? nullptr : stream);
     auto file = std::make_unique<CKyrelFile>(data.GetQfxManager());
+    until_taken.release();
     // The file owns a stream that is not the host's from here on, whatever the outcome.
     const int opened = file->OpenStream(stream, host_stream);
     if (opened != kResultSuccess) {

@@ -135,7 +135,15 @@ int CBridgeObstacle::CreateObstacle(const KYREL_OBSTACLE* record, const KYREL_PO
     if (shape == nullptr) {
         return kResultError;
     }
-    return AddObstacle(std::make_unique<CKyrelObstacle>(position, shape));
+    std::unique_ptr<CKyrelObstacle> obstacle;
+    try {
+        obstacle = std::make_unique<CKyrelObstacle>(position, shape);
+    } catch (...) {
+        // The shape was made for this obstacle alone: with no obstacle to take it, it goes.
+        CObstacleObject::Release(shape);
+        throw;
+    }
+    return AddObstacle(std::move(obstacle));
 }
 
 int CBridgeObstacle::AddObstacle(std::unique_ptr<CKyrelObstacle> obstacle) {

@@ -74,6 +74,11 @@ void MakeCurrent(const ShapeTarget& target, int type, unsigned int shape_id) {
     if (fresh == nullptr) {
         return;
     }
+    if (type == kEmitterLevel) {
+        target.system->current_shape = target.holder->GetCurrentIndex();
+    } else {
+        target.system->GetParticles(type)->own_current_shape = target.holder->GetCurrentIndex();
+    }
     CParamIntervalLib& size = fresh->GetSizeCurve();
     size.CreatePointArray(1);
     size.GetPoints()[0].point.y = kFullScale;

@@ -132,7 +132,11 @@ int CKyrelFile::Close() {
         if (stream_->GetOwner() == this) {
             stream_->SetOwner(nullptr);
         }
-        stream_->Close();
+        // Only the host's stream is closed and kept; the file's own goes with it below. Closing a memory stream
+        // starts an empty buffer, an allocation that a file being destroyed must not make.
+        if (stream_ != owned_stream_.get()) {
+            stream_->Close();
+        }
         stream_ = nullptr;
     }
     owned_stream_.reset();
@@ -304,16 +308,18 @@ bool CKyrelFile::ReadMaterials(SharedSections& shared, bool& fresh) {
         return false;
     }
     LinkMaterials(*materials, true);
-    materials_ = materials.get();
     fresh = true;
+    // The file points at the section only once something keeps it: making the cache's entry may fail.
     if (stream.RanShort() || cache_ == nullptr) {
         own_materials_ = std::move(materials);
+        materials_ = own_materials_.get();
         return true;
     }
     if (entry == nullptr) {
         entry = shared.entry = cache_->AddFile(GetID());
     }
     entry->materials = std::move(materials);
+    materials_ = entry->materials.get();
     return true;
 }
 
@@ -385,16 +391,17 @@ bool CKyrelFile::ReadShared(uint32_t offset, SharedSections& shared, std::unique
     if (drop_unused_lists) {
         manager->DeleteStateEqualDigit(kUnusedListState);
     }
-    target = manager.get();
     if (stream.RanShort() || cache_ == nullptr) {
         // Cut short: this file makes do with what it read, and the next file with the ID reads its own.
         own = std::move(manager);
+        target = own.get();
         return true;
     }
     if (entry == nullptr) {
         entry = shared.entry = cache_->AddFile(GetID());
     }
     entry->*cached = std::move(manager);
+    target = (entry->*cached).get();
     return true;
 }
 

@@ -38,6 +38,19 @@ void DropReference(CParticleSystemLib* system) {
     }
 }
 
+/// The loader's reference to a template it hands on, dropped when the loader is done, also when handing it on
+/// fails part way.
+class LoaderReference {
+public:
+    explicit LoaderReference(CParticleSystemLib* system) : system_(system) {}
+    LoaderReference(const LoaderReference&) = delete;
+    LoaderReference& operator=(const LoaderReference&) = delete;
+    ~LoaderReference() { DropReference(system_); }
+
+private:
+    CParticleSystemLib* system_;
+};
+
 /// The three colour bytes of a 24-bit colour, low byte first.
 std::array<uint8_t, 3> ColourBytes(uint32_t colour) {
     return {static_cast<uint8_t>(colour & 0xFFu), static_cast<uint8_t>((colour >> 8) & 0xFFu),
@@ -148,6 +161,8 @@ void CKyrelEmitter::SetParticleSystem(CParticleSystemLib* system) {
     own_compiled = std::make_unique<CCompiSystem>();
     own_compiled->Create(this, system, percent);
     current_compiled = own_compiled.get();
+    // Binding the same template again also makes the sets anew: the mesh beams laid on the old ones go.
+    beam_objects.clear();
     particle_sets = std::make_unique<CDimensionSystem>();
     // The file's events are installed by the dimensionality the top emitter has at the first binding, which a
     // later conversion to 3-D does not change.
@@ -215,16 +230,15 @@ int CKyrelEmitter::LoadObject(CKyrelFile* source_file, EmitterAT* entry, bool as
             LinkOwnLayers(*loaded->GetParticles(i), &source_file->GetTextures());
         }
         CParticleSystemLib* system = loaded.release();
+        const LoaderReference loader_reference(system);
         if (as_child) {
             AddEmitter(system);
-            DropReference(system);
             CKyrelEmitter* child = LoadedChild();
             child->file = source_file;
             child->name = folder_path;
         } else if (with_attached) {
             BecomeCompoundOfAttached(system->name);
             CKyrelEmitter* child = AddEmitter(system);
-            DropReference(system);
             child->file = source_file;
             child->name = folder_path;
             sorting_mode = child->sorting_mode;
@@ -232,7 +246,6 @@ int CKyrelEmitter::LoadObject(CKyrelFile* source_file, EmitterAT* entry, bool as
             largest_box = system->largest_box;
         } else {
             SetParticleSystem(system);
-            DropReference(system);
         }
         file = source_file;
         for (int i = 0; i < system->GetParticlesCount(); ++i) {

@@ -335,7 +335,7 @@ void CKyrelEmitter::ShowGraphicsFrame(CDimension& set, CParticlesLib& type, int 
     PARTICLE_MAIN& particle = set.main[0];
     // The renderer picks a particle's frame from its age in milliseconds at the layer's rate, so the one
     // particle lives one round of the frames and is as old as the first millisecond of the frame shown. Its
-    // life left stays above 0, which would free the slot.
+    // life left never reaches 0, which would free the slot.
     const uint32_t round = FirstMillisecondOfFrame(frames, rate);
     const uint32_t age = std::min(FirstMillisecondOfFrame(frame, rate), round - 1);
     particle.total_life = (particle.total_life & kLifeMarks) | round;

@@ -58,8 +58,10 @@ CKyrelEmitter* CKyrelEmitter::AddEmitter(CKyrelEmitter* child) {
     if (child == nullptr) {
         return nullptr;
     }
+    // Ours from the start, so that a child the list has no room for goes rather than leaks.
+    std::unique_ptr<CKyrelEmitter> owned(child);
     children.reserve(children.size() + 1);
-    children.emplace_back(child);
+    children.push_back(std::move(owned));
     child->parent = this;
     return child;
 }

@@ -4,7 +4,6 @@
 #include "emitter/emitter_levels.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -13,6 +12,7 @@
 #include "effect/particle_type.h"
 #include "emitter/kyrel_emitter.h"
 #include "foundation/random.h"
+#include "foundation/vector.h"
 #include "items/level_of_detail.h"
 #include "particles/compiled_params.h"
 #include "particles/particle_set.h"
@@ -571,12 +571,11 @@ void CKyrelEmitter::UpdateLevelOfDetail(double dt) {
         return;
     }
     const KP_VECTOR3& camera_position = GetRoot()->camera_copy.position;
-    const double dx = static_cast<double>(x) - camera_position.x;
-    const double dy = static_cast<double>(y) - camera_position.y;
-    const double dz = static_cast<double>(z) - camera_position.z;
-    const auto distance = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+    // In float, like every length the library takes: a distance just short of a threshold in float stays short
+    // of it.
+    const float distance = Length(CPointVector3(x - camera_position.x, y - camera_position.y, z - camera_position.z));
     const int level = state->levels->SelectLevel(distance);
-    // A distance that is no number reaches no level: the level shown stays.
+    // Level 0 starts at distance 0, so some level is always reached; -1 would show nothing and is never chosen.
     if (level == LOD_DATA::kNone || level == state->current_level || level == state->next_level ||
         state->next_level != LOD_DATA::kNone) {
         LODS_API::UpdateLevel(state, this, dt);

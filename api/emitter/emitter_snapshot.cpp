@@ -6,6 +6,22 @@
 
 namespace Quenvaro {
 
+namespace {
+
+/// Keeps the physics objects an emitter lets go of registered for as long as it lives.
+class ReleaseHeld {
+public:
+    explicit ReleaseHeld(CKyrelEmitter& emitter) : emitter_(emitter) { emitter_.particle_set_load = false; }
+    ReleaseHeld(const ReleaseHeld&) = delete;
+    ReleaseHeld& operator=(const ReleaseHeld&) = delete;
+    ~ReleaseHeld() { emitter_.particle_set_load = true; }
+
+private:
+    CKyrelEmitter& emitter_;
+};
+
+}  // namespace
+
 void CKyrelEmitter::CopyDimensionSystemTo(CDimensionSystem* target) {
     if (particle_sets == nullptr || target == nullptr) {
         return;
@@ -39,7 +55,13 @@ bool CKyrelEmitter::CopyDimensionSystemFrom(CDimensionSystem* source) {
         from->parent_set = nullptr;
     }
     stream.ChangeMode(kStreamRead);
-    const bool taken = own->LoadFromStream(stream, false);
+    // The obstacles and winds the old particles held stay registered while the sets empty: the rebuilt events
+    // take the same objects up again, with whatever the host has done to them.
+    bool taken = false;
+    {
+        ReleaseHeld keep(*this);
+        taken = own->LoadFromStream(stream, false);
+    }
     // Emptying the sets turned the file's events and attachments off; they come back as after a state load.
     RebuildParticleEvents();
     RestartInterpolation();

@@ -69,6 +69,21 @@ bool IsFlat(CKyrelEmitter& leaf) {
     return scene_3d && !leaf.particle_system->Is3d(false);
 }
 
+// The particles keep their world place while the emitter moves away from them, moved back in the units they are
+// drawn at: a flat leaf's offsets at the template's scale. At scale 0 every particle sits on the emitter, and no
+// move could keep a place.
+void KeepInWorld(CKyrelEmitter& e, const CPointVector3& offset) {
+    const float unit = e.IsLeaf() && IsFlat(e) ? e.particle_system->GetScale() : e.scale;
+    if (unit == 0.0f || !std::isfinite(unit)) {
+        return;
+    }
+    if (e.is_3d) {
+        e.MoveEmitterParticles(offset.x / unit, offset.y / unit, offset.z / unit);
+    } else {
+        e.MoveEmitterParticles(offset.x / unit, offset.y / unit);
+    }
+}
+
 TAIL::Type TailOfType(const KYREL_TAIL& setting, float move_length) {
     TAIL::Type t;
     const float k = setting.distance_unit > 0.0f ? move_length / setting.distance_unit : 1.0f;
@@ -137,7 +152,8 @@ void CKyrelEmitter::MoveTail(CPointVector3 position) {
 
     ForEachEmitterOf(*this, [&](CKyrelEmitter& e) {
         CKyrelEmitter* first = e.GetFirstLeaf();
-        const int count = first != nullptr ? first->particle_system->GetParticlesCount() : 0;
+        const int count =
+            first != nullptr && first->particle_system != nullptr ? first->particle_system->GetParticlesCount() : 0;
         for (int i = 0; i < count; ++i) {
             e.MoveTailForExistingParticles(i, d);
         }
@@ -205,10 +221,9 @@ bool CKyrelEmitter::CreateTail(bool after_end) {
                 *current_compiled->ResultAddress(CCompiSystem::kNumberFactor) =
                     current_compiled->EvaluateSingle(CCompiSystem::kNumberFactor, creation_position);
                 const ParamRange number = compi->EvaluateParam(CCompi::kNumber, at);
-                const double middle = number.min == number.max
-                                          ? static_cast<double>(number.min)
-                                          : (static_cast<double>(number.min) + static_cast<double>(number.max)) / 2.0;
-                c = ClampCount(middle * static_cast<double>(t.particle_factor));
+                // In the curve's own float arithmetic: a factor of 0.7 on a number of 10 makes 7, not 6.
+                const float middle = number.min == number.max ? number.min : (number.min + number.max) / 2.0f;
+                c = ClampCount(static_cast<double>(middle * t.particle_factor));
             }
         } else {
             c = t.particle_count;
@@ -227,7 +242,9 @@ bool CKyrelEmitter::CreateTail(bool after_end) {
             set->CreateOffsetEmitterArray();
         }
         placement.keep_offsets = flat;
-        if (curve_given) {
+        // Without compiled values there is nothing to read the curves into, and nothing to put back.
+        const bool recompile = curve_given && current_compiled != nullptr;
+        if (recompile) {
             current_compiled->CalculateFastParams(t.curve_position);
         }
 
@@ -260,10 +277,11 @@ bool CKyrelEmitter::CreateTail(bool after_end) {
             int m = std::max(ClampCount(positions), 1);
             double spacing = 0.0;
             if (!(t.step > 0.0f)) {
-                spacing = static_cast<double>(length) / m;
+                spacing = static_cast<double>(length / static_cast<float>(m));
             } else {
                 spacing = t.step;
-                m = std::max(ClampCount(static_cast<double>(length) / t.step), 1);
+                // In float, as the settings are: a step of 0.1 fits ten times into a way of 1.
+                m = std::max(ClampCount(static_cast<double>(length / t.step)), 1);
             }
             placement.step = spacing;
             placement.countdown = m;
@@ -306,7 +324,7 @@ bool CKyrelEmitter::CreateTail(bool after_end) {
         system->elevation_step_count = saved_elevation_steps;
         // The tail's particles are not held against the limits; each lowers them again when it dies.
         set->type_limit = saved_numbering == 0 ? 0 : saved_numbering + made;
-        if (curve_given) {
+        if (recompile) {
             current_compiled->CalculateFastParams(percent);
         }
         placement.mode = TailPlacement::kNone;
@@ -331,15 +349,10 @@ void CKyrelEmitter::MoveTailForExistingParticles(int type, CPointVector3 offset)
     if (rule == kMoveWithEmitter || (rule == kKeepUnlessFollowing && position_mode)) {
         return;
     }
-    if (rule != kDeleteExisting && rule != kSpreadAlongTail) {
-        // The particles keep their world place while the emitter moves away from them. At scale 0 every particle
-        // sits on the emitter, and no move could keep a place.
-        if (scale != 0.0f && std::isfinite(scale)) {
-            if (is_3d) {
-                MoveEmitterParticles(offset.x / scale, offset.y / scale, offset.z / scale);
-            } else {
-                MoveEmitterParticles(offset.x / scale, offset.y / scale);
-            }
+    const bool keep_in_world = rule != kDeleteExisting && rule != kSpreadAlongTail;
+    if (!IsLeaf()) {
+        if (keep_in_world) {
+            KeepInWorld(*this, offset);
         }
         return;
     }
@@ -348,9 +361,13 @@ void CKyrelEmitter::MoveTailForExistingParticles(int type, CPointVector3 offset)
     if (set == nullptr) {
         return;
     }
+    // Narrowed to the one type, so that the walks below reach only its particles: the other types follow rules
+    // of their own.
     sets->ChooseAloneDimensionTemporary(set);
     particle_system->ChooseAloneParticlesTemporary(particles);
-    if (rule == kDeleteExisting) {
+    if (keep_in_world) {
+        KeepInWorld(*this, offset);
+    } else if (rule == kDeleteExisting) {
         // Particles a tail placed stay, as the raw walk passes over them.
         for (int i = 0; i < set->used; ++i) {
             PARTICLE_MAIN& p = set->main[static_cast<size_t>(i)];

@@ -121,6 +121,7 @@ CKyrelEmitter::WarmUpRound CKyrelEmitter::PositionRound(int& rounds_without_prog
     const bool waits_for_all = !IsLeaf() && attached;
     bool one_finished = false;
     bool one_on_the_way = false;
+    bool one_stuck = false;
     bool stepped = false;
     bool progressed = false;
     for (int i = 0; i < count; ++i) {
@@ -138,26 +139,34 @@ CKyrelEmitter::WarmUpRound CKyrelEmitter::PositionRound(int& rounds_without_prog
         const double step_ms = frame * speed;
         // Without a speed the clock never moves.
         if (!(speed > 0.0) || !(step_ms > 0.0)) {
-            return WarmUpRound::kStuck;
+            one_stuck = true;
+            continue;
         }
         const double remaining = interval_1 - emitter.time;
         const double before = emitter.time;
         const bool arrives = remaining / speed < step_ms;
         stepped = true;
         StepWithoutCreatedCopies(emitter, arrives ? remaining / speed : step_ms);
-        // An emitter that ends, starts again or waits before interval 1 never gets there.
-        if (emitter.finished || emitter.IsRestart()) {
-            return WarmUpRound::kStuck;
-        }
         if (arrives) {
             emitter.time = interval_1;
             one_finished = true;
             progressed = true;
             continue;
         }
+        // An emitter that ends or starts again before interval 1 never gets there.
+        if (emitter.finished || emitter.IsRestart()) {
+            one_stuck = true;
+            continue;
+        }
         progressed = progressed || emitter.time > before;
         one_on_the_way = true;
     }
+    // Children side by side end with the first to arrive, so one that cannot get there only stops the run
+    // when no other is on the way; attached entries would wait for it for ever.
+    if (waits_for_all ? one_stuck : !one_finished && !one_on_the_way) {
+        return WarmUpRound::kStuck;
+    }
+    // An emitter held before interval 1 steps without moving.
     if (stepped && !progressed) {
         if (++rounds_without_progress >= kMostRoundsWithoutProgress) {
             return WarmUpRound::kStuck;

@@ -100,7 +100,9 @@ void CKyrelEmitter::DestroyParticleSystem() {
     if (particle_system == nullptr) {
         return;
     }
-    // The sets and compiled parameters point into the template: they go first.
+    // The sets and compiled parameters point into the template: they go first, and the mesh beams laid on
+    // the sets go with them.
+    beam_objects.clear();
     particle_sets.reset();
     current_compiled = nullptr;
     own_compiled.reset();
@@ -114,6 +116,7 @@ void CKyrelEmitter::DestroyParticleSystemIndirect() {
     if (particle_system == nullptr) {
         return;
     }
+    beam_objects.clear();
     particle_sets.reset();
     current_compiled = nullptr;
     own_compiled.reset();

@@ -32,9 +32,9 @@ std::unique_ptr<char[]> NewBuffer(int length) {
 
 }  // namespace
 
-CKyrelString::CKyrelString() {
-    Assign("", 0);
-}
+// The empty text holds no buffer, so that making, clearing and copying empty strings never allocates: the
+// teardown paths that reset names cannot then fail.
+CKyrelString::CKyrelString() = default;
 
 CKyrelString::CKyrelString(char c) {
     const char text[2] = {c, '\0'};
@@ -52,6 +52,9 @@ CKyrelString::CKyrelString(int length) {
 }
 
 CKyrelString::CKyrelString(const CKyrelString& other) {
+    if (other.length_ == 0) {
+        return;
+    }
     // The whole counted buffer moves, so a counted string copies as it stands.
     buffer_ = NewBuffer(other.length_);
     std::memcpy(buffer_.get(), other.c_str(), static_cast<size_t>(other.length_) + 1);
@@ -90,6 +93,11 @@ CKyrelString& CKyrelString::operator=(const char* text) {
 
 // The new buffer is filled before the old one goes, so a text taken from this string itself stays valid.
 void CKyrelString::Assign(const char* text, int length) {
+    if (length == 0) {
+        buffer_.reset();
+        length_ = 0;
+        return;
+    }
     std::unique_ptr<char[]> buffer = NewBuffer(length);
     std::memcpy(buffer.get(), text, static_cast<size_t>(length));
     buffer[length] = '\0';
@@ -99,15 +107,21 @@ void CKyrelString::Assign(const char* text, int length) {
 
 char* CKyrelString::data() {
     if (!buffer_) {
-        Assign("", 0);
+        buffer_ = NewBuffer(0);
+        buffer_[0] = '\0';
     }
     return buffer_.get();
 }
 
 CKyrelString CKyrelString::operator+(const CKyrelString& other) const {
     CKyrelString result(length_ + other.length_);
-    std::memcpy(result.buffer_.get(), c_str(), static_cast<size_t>(length_));
-    std::memcpy(result.buffer_.get() + length_, other.c_str(), static_cast<size_t>(other.length_));
+    // An empty side holds no buffer and adds nothing.
+    if (length_ > 0) {
+        std::memcpy(result.buffer_.get(), buffer_.get(), static_cast<size_t>(length_));
+    }
+    if (other.length_ > 0) {
+        std::memcpy(result.buffer_.get() + length_, other.buffer_.get(), static_cast<size_t>(other.length_));
+    }
     return result;
 }
 

@@ -6,7 +6,8 @@ namespace Quenvaro {
 
 /// The library's one string: an owned, zero-terminated byte buffer and its length. Names are compared byte
 /// for byte and case-sensitively, whatever character set they use. Every change allocates exactly the
-/// bytes needed; strings are names, paths and lines of shader text, and bulk text is built by `+=`.
+/// bytes needed, and the empty text none; strings are names, paths and lines of shader text, and bulk text
+/// is built by `+=`.
 ///
 /// Apart from the counted constructor, the length is always the number of bytes before the first zero, so a
 /// zero character appended or given to the constructor adds nothing. A string that was moved from is empty.

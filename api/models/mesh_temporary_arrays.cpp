@@ -38,9 +38,6 @@ void MESH_TEMPORARY_ARRAYS::Recreate(int vertices, int uv_values, int faces) {
         return;
     }
     Clear();
-    vertex_capacity = vertices;
-    uv_capacity = uv_values;
-    face_capacity = faces;
     Reallocate(positions, vertices);
     Reallocate(normals, vertices);
     Reallocate(tangents, vertices);
@@ -48,6 +45,10 @@ void MESH_TEMPORARY_ARRAYS::Recreate(int vertices, int uv_values, int faces) {
     Reallocate(corner_values, faces * kCornersPerFace);
     Reallocate(sort_keys, vertices);
     Reallocate(uvs, uv_values);
+    // Only once every array has its size: arrays that failed to grow keep capacities of 0 and are made again.
+    vertex_capacity = vertices;
+    uv_capacity = uv_values;
+    face_capacity = faces;
 }
 
 void MESH_TEMPORARY_ARRAYS::Reserve(int vertices, int uv_values, int faces) {

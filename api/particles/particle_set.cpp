@@ -457,14 +457,12 @@ void CDimension::Copy(CDimension* source, CDimensionSystem* owner, CDimension* p
     for (size_t i = 0; i < trails.size(); ++i) {
         trails[i].CopyFrom(source->trails[i]);
     }
-    // The copy follows the same path: without one a duplicated path emitter would have nothing to follow.
+    // A copy is a snapshot the host restores through the stream, whose reader refuses a path or beam set
+    // without its keys. It needs no beam path: the restore divides the keys again.
     if (source->path_keys != nullptr) {
         path_keys = std::make_unique<CKeyArrayPosition>();
         path_keys->CopyChannel(*source->path_keys);
         path_keys->is_path = true;
-    }
-    if (source->beam_path != nullptr) {
-        RefreshBeamPath();
     }
     if (source->created_copies != nullptr) {
         created_copies = std::make_unique<CreatedCopyList>(*source->created_copies);

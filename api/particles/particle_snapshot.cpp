@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -505,6 +506,10 @@ bool CDimension::ReadSnapshot(CKyrelStream& stream, bool with_interpolation) {
         !Get(stream, slots) || !Get(stream, live)) {
         return false;
     }
+    // The carried fraction of a particle is below one; anything else would stop or flood the births for good.
+    if (!std::isfinite(birth_remainder) || std::fabs(birth_remainder) >= 1.0f) {
+        return false;
+    }
     // The walk indexes the ring and the lists with its cursor.
     if (walk_order < kWalkUnprepared || walk_order > kWalkAliveForwards || walk_position < 0 || walk_limit < 0) {
         return false;
@@ -759,7 +764,29 @@ void CDimension::ResetAfterFailedLoad() {
         Clear();
         return;
     }
+    // Binding the set again takes the type's own tables; a level of detail may have had it read a variant's,
+    // and it keeps reading those.
+    const CCompilatorArrayColor* kept_colour = colour_table;
+    const CCompilatorArraySize* kept_size = size_table;
+    const CCompilatorArray* kept_velocity = velocity_table;
+    const CCompilatorArray* kept_weight = weight_table;
+    const CCompilatorArray* kept_spin = spin_table;
+    const CCompilatorArray* kept_angular_velocity = angular_velocity_table;
+    const CCompilatorArray* kept_motion_randomness = motion_randomness_table;
+    const CCompilatorArrayVisible* kept_visibility = visibility_table;
+    const CCompilatorArrayTrailAlpha* kept_trail_alpha = trail_alpha_table;
+    const int kept_life_points = life_points;
     Create(system, particles, compi);
+    colour_table = kept_colour;
+    size_table = kept_size;
+    velocity_table = kept_velocity;
+    weight_table = kept_weight;
+    spin_table = kept_spin;
+    angular_velocity_table = kept_angular_velocity;
+    motion_randomness_table = kept_motion_randomness;
+    visibility_table = kept_visibility;
+    trail_alpha_table = kept_trail_alpha;
+    life_points = kept_life_points;
     Restart();
     alive_count = 0;
     birth_remainder = 0.0f;

@@ -14,11 +14,12 @@ namespace Quenvaro {
 namespace {
 
 // The live contexts in the order they were made; the last one is current. A list rather than one pointer,
-// so that a context destroyed out of order never leaves a dangling current one behind.
-// Never destroyed, so that a context that outlives the list at exit can still take itself off it.
+// so that a context destroyed out of order never leaves a dangling current one behind. An installed context
+// reaches the list while it is being made, so the list is made first and, at exit or when the library is
+// unloaded, destroyed after every context that outlives the program's own code; it goes then with the rest.
 std::vector<Context*>& LiveContexts() {
-    static std::vector<Context*>* contexts = new std::vector<Context*>();
-    return *contexts;
+    static std::vector<Context*> contexts;
+    return contexts;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -124,6 +125,41 @@ CPointVector3 Normalised(CPointVector3 v) {
     return length > 0.0f ? v * (1.0f / length) : v;
 }
 
+constexpr uint32_t kParticleAlphaBits = 0xFF000000u;
+
+/// How a fading leaf's colours are faded: they are already in the host's order, where the alpha byte lies by
+/// that order.
+struct MeshFade {
+    MeshFade() = default;
+    MeshFade(float leaf_weight, int order)
+        : weight(leaf_weight),
+          alpha_bits(function_transform_color[static_cast<size_t>(order)](kParticleAlphaBits)),
+          alpha_shift(std::countr_zero(alpha_bits)) {}
+
+    /// `colour` with its alpha times the weight.
+    uint32_t operator()(uint32_t colour) const {
+        return (colour & ~alpha_bits) | ScaledAlpha((colour & alpha_bits) >> alpha_shift, weight) << alpha_shift;
+    }
+
+    float weight = 1.0f;
+    uint32_t alpha_bits = kParticleAlphaBits;
+    int alpha_shift = 0;
+};
+
+/// Fades the colours a layout blended from the model's own into the scratch: every entry its vertices read,
+/// each once, so that passes reusing the transformation see them faded once.
+void FadeBlendedColours(const MESH_COMPI& mesh, const MeshFade& fade, std::vector<uint32_t>& colours) {
+    const std::vector<int>& index = mesh.attribute_indices[kFormatColourSet];
+    int last = -1;
+    for (int v = 0; v < mesh.GetVertexCount() && static_cast<size_t>(v) < index.size(); ++v) {
+        last = std::max(last, index[static_cast<size_t>(v)]);
+    }
+    const size_t count = std::min(static_cast<size_t>(last + 1), colours.size());
+    for (size_t j = 0; j < count; ++j) {
+        colours[j] = fade(colours[j]);
+    }
+}
+
 }  // namespace
 
 void CParticleSorter::FillMeshGroup(int g) {
@@ -176,8 +212,16 @@ void CParticleSorter::FillMeshParticle(int g, const MESH_PARTICLE_RECORD& record
     TRANSFORM_UV transform;
     request.uv_state = &transform;
     PlaceMeshParticle(*group.emitter, *group.dimension, record, camera, request);
-    request.colour = function_transform_color[static_cast<size_t>(IsColourOrder(colour_order) ? colour_order : 0)](
-        record.particle.colour);
+    const int order = IsColourOrder(colour_order) ? colour_order : 0;
+    const uint32_t colour = function_transform_color[static_cast<size_t>(order)](record.particle.colour);
+    request.colour = colour;
+    // A leaf fading in or out during a change of detail level draws every vertex colour with its alpha times the
+    // leaf's weight: the particle's colour where a layout writes it, and the colours blended from the model's.
+    const bool faded = group.emitter->level_weight < 1.0f;
+    MeshFade fade;
+    if (faded) {
+        fade = MeshFade(group.emitter->level_weight, order);
+    }
     request.colour_order = colour_order;
     request.axis_convention = context.inverse_axis;
     request.sort_mode = sorted ? (negated ? kMeshSortNegated : kMeshSortFarFirst) : kMeshSortNone;
@@ -228,8 +272,18 @@ void CParticleSorter::FillMeshParticle(int g, const MESH_PARTICLE_RECORD& record
         // Every pass writes what its own layout made for this particle; a pass drawn in the layout just
         // transformed reuses its values.
         if (mesh != transformed) {
+            if (faded) {
+                // Tinting reads the particle's own colour; the faded one is for the copy alone.
+                request.colour = colour;
+            }
             mesh->CopyDataToTransformationArray(&request);
             transformed = mesh;
+            if (faded && (mesh->GetAttributes() & kLayoutBlendedColour) != 0) {
+                FadeBlendedColours(*mesh, fade, mesh_scratch.corner_values);
+            }
+        }
+        if (faded && (mesh->GetAttributes() & kLayoutParticleColour) != 0) {
+            request.colour = fade(colour);
         }
         const int first = running_vertex;
         request.first_vertex = pass.first_vertex + first;

@@ -6,6 +6,7 @@
 #include "effect/particle_type.h"
 #include "emitter/kyrel_emitter.h"
 #include "emitter/library_camera.h"
+#include "foundation/numeric.h"
 #include "materials/material.h"
 #include "materials/material_link.h"
 #include "materials/track_material.h"
@@ -14,6 +15,7 @@
 #include "particles/render_position.h"
 #include "render/particle_sorter.h"
 #include "render/render_program.h"
+#include "render/vertex_colours.h"
 
 namespace Quenvaro {
 
@@ -29,6 +31,18 @@ bool IsWholeFrame(const KYREL_TEXTURE& frame) {
     return frame.source_width <= 0 ||
            (frame.source_offset_x == 0 && frame.source_offset_y == 0 && frame.trimmed_width == frame.source_width &&
             frame.trimmed_height == frame.source_height);
+}
+
+constexpr int kAlphaShift = 24;
+constexpr uint32_t kColourBits = 0x00FFFFFFu;
+
+// A leaf fading in or out during a change of detail level draws its quads with their alpha times its weight.
+// Only a fading leaf pays for this: the records are rewritten after the set is gathered, not in its loop.
+void FadeQuads(KYREL_PARTICLE_SORT_2D* records, int count, float weight) {
+    for (int k = 0; k < count; ++k) {
+        const uint32_t colour = records[k].colour;
+        records[k].colour = (colour & kColourBits) | ScaledAlpha(colour >> kAlphaShift, weight) << kAlphaShift;
+    }
 }
 
 bool IsRibbonType(const CParticlesLib& type) {
@@ -325,6 +339,7 @@ void CParticleSorter::GatherQuads(CKyrelEmitter& leaf, RENDER_LOCKER& locker) {
     // The choices of the set are made once: each gets a loop of its own.
     const bool scene = set.render_temp.scene_index != kNoSceneOrientation;
     const bool animated = quad_set.frame_count >= 2 && quad_set.layer != nullptr;
+    const int first_record = quad_count;
     if (scene) {
         run.rotations = block_rotations_.data();
         run.anchor_shifts = block_shifts_.data();
@@ -332,6 +347,9 @@ void CParticleSorter::GatherQuads(CKyrelEmitter& leaf, RENDER_LOCKER& locker) {
         animated ? GatherQuadLoop<true, true>(quad_set) : GatherQuadLoop<true, false>(quad_set);
     } else {
         animated ? GatherQuadLoop<false, true>(quad_set) : GatherQuadLoop<false, false>(quad_set);
+    }
+    if (leaf.level_weight < 1.0f) {
+        FadeQuads(quads.data() + first_record, quad_count - first_record, leaf.level_weight);
     }
 }
 

@@ -146,8 +146,11 @@ int CParticleSorter::CalculateBuffers(KYREL_VERTEX_FORMAT* format, int alignment
     }
     sorted_count = length;
 
+    // Each grown on its own: one that failed to grow must not be taken for grown next time by the other's size.
     if (passes.size() < static_cast<size_t>(passes_needed)) {
         passes.resize(static_cast<size_t>(passes_needed));
+    }
+    if (pass_groups.size() < static_cast<size_t>(passes_needed)) {
         pass_groups.resize(static_cast<size_t>(passes_needed));
     }
     format_sum.Clear();

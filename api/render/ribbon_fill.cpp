@@ -36,7 +36,6 @@ constexpr float kCornerMarker = 2000000.0f;
 constexpr int kMillisecondsPerSecond = 1000;
 constexpr int kAlphaShift = 24;
 constexpr uint32_t kColourBits = 0x00FFFFFFu;
-constexpr int kMostAlpha = 255;
 
 inline void StoreFloat(uint8_t* at, float value) {
     std::memcpy(at, &value, sizeof value);
@@ -66,6 +65,8 @@ struct FAST_PARAM_UV_PARTICLE {
     /// The colours of the leading pair (vertices 0 and 1) and of the trailing pair (2 and 3).
     uint32_t colour_leading = 0;
     uint32_t colour_trailing = 0;
+    /// The leaf's weight while it fades in or out during a change of detail level.
+    float weight = 1.0f;
 };
 
 /// The whole ribbon length of the piece's particle; 0 when the array holds none for it.
@@ -183,24 +184,35 @@ constexpr std::array<UvFunction, 7> function_uv_particle = {
     SetUVParticleTrailLength2};
 constexpr int kHalfSurfaceFunctions = 3;
 
-/// The particle's alpha `alpha` times `opacity`, held to 0..255.
-uint32_t ScaledAlpha(uint32_t alpha, float opacity) {
-    const float scaled = static_cast<float>(alpha) * opacity;
-    return static_cast<uint32_t>(std::clamp(TruncateToInt(scaled), 0, kMostAlpha));
-}
-
 uint32_t WithAlpha(uint32_t colour, uint32_t alpha) {
     return (colour & kColourBits) | (alpha << kAlphaShift);
 }
 
+/// The alpha a fading leaf draws: `alpha` times the leaf's weight; a leaf at full weight draws `alpha` itself.
+template <bool Faded>
+uint32_t FadedAlpha(const FAST_PARAM_UV_PARTICLE* p, uint32_t alpha) {
+    if constexpr (Faded) {
+        return ScaledAlpha(alpha, p->weight);
+    } else {
+        return alpha;
+    }
+}
+
+template <bool Faded>
 void FillParticleColor(FAST_PARAM_UV_PARTICLE* p, uint32_t colour) {
+    if constexpr (Faded) {
+        colour = WithAlpha(colour, FadedAlpha<Faded>(p, colour >> kAlphaShift));
+    }
     const uint32_t word = function_transform_color[static_cast<size_t>(p->colour_order)](colour);
     p->colour_leading = word;
     p->colour_trailing = word;
 }
+template <bool Faded>
 void FillTrailConstColor(FAST_PARAM_UV_PARTICLE* p, uint32_t colour) {
-    FillParticleColor(p, WithAlpha(colour, ScaledAlpha(colour >> kAlphaShift, p->visibility)));
+    FillParticleColor<false>(
+        p, WithAlpha(colour, FadedAlpha<Faded>(p, ScaledAlpha(colour >> kAlphaShift, p->visibility))));
 }
+template <bool Faded>
 void FillTrailColor(FAST_PARAM_UV_PARTICLE* p, uint32_t colour) {
     const float len = RibbonLength(*p);
     const float d = std::fabs(p->record->ribbon_start);
@@ -211,13 +223,15 @@ void FillTrailColor(FAST_PARAM_UV_PARTICLE* p, uint32_t colour) {
     const float trailing = p->table != nullptr ? p->table->GetYFromArray(trailing_at) : 1.0f;
     const uint32_t alpha = colour >> kAlphaShift;
     const TransformColour transform = function_transform_color[static_cast<size_t>(p->colour_order)];
-    p->colour_leading = transform(WithAlpha(colour, ScaledAlpha(alpha, leading)));
-    p->colour_trailing = transform(WithAlpha(colour, ScaledAlpha(alpha, trailing)));
+    p->colour_leading = transform(WithAlpha(colour, FadedAlpha<Faded>(p, ScaledAlpha(alpha, leading))));
+    p->colour_trailing = transform(WithAlpha(colour, FadedAlpha<Faded>(p, ScaledAlpha(alpha, trailing))));
 }
 
 using ColourFunction = void (*)(FAST_PARAM_UV_PARTICLE*, uint32_t);
-constexpr std::array<ColourFunction, 3> function_particle_colors = {FillParticleColor, FillTrailConstColor,
-                                                                    FillTrailColor};
+/// By opacity kind, for a leaf at full weight and for a fading one.
+constexpr std::array<std::array<ColourFunction, 3>, 2> function_particle_colors = {
+    {{FillParticleColor<false>, FillTrailConstColor<false>, FillTrailColor<false>},
+     {FillParticleColor<true>, FillTrailConstColor<true>, FillTrailColor<true>}}};
 constexpr int kConstantOpacity = 1;
 constexpr int kOpacityAlongRibbon = 2;
 
@@ -254,8 +268,13 @@ void CParticleSorter::FillRibbonPass(int g, const RENDER_PASS& pass) {
     const bool coloured =
         IsVertexFormatColor(pass.vertex_format) && colour_descriptor.memory != nullptr && colour_descriptor.count > 0;
     param.colour_order = coloured ? colour_order : KYREL_COLOUR_ABGR;
+    // A fading leaf's pieces draw their alpha times its weight, after the trail's opacity: the function is
+    // chosen once per pass, so that a leaf at full weight pays nothing for it.
+    const bool faded = group.emitter != nullptr && group.emitter->level_weight < 1.0f;
+    param.weight = faded ? group.emitter->level_weight : 1.0f;
     const ColourFunction colour_function =
-        function_particle_colors[static_cast<size_t>(constant_opacity ? kConstantOpacity : kOpacityAlongRibbon)];
+        function_particle_colors[faded ? 1 : 0]
+                                [static_cast<size_t>(constant_opacity ? kConstantOpacity : kOpacityAlongRibbon)];
     const float marker = pass.corner_marker ? kCornerMarker : 0.0f;
     const ptrdiff_t position_stride = position_descriptor.stride;
     uint8_t* position = position_descriptor.memory + static_cast<ptrdiff_t>(pass.first_vertex) * position_stride;

@@ -51,21 +51,27 @@ int SpreadAlongTail(CKyrelEmitter& emitter, const CPointVector3& target, bool fl
         parent->RefreshRenderPosition();
     }
 
-    // What was drawn of the type: the quads the sorter gathered, each of a particle that has not been laid out by a
-    // tail before.
+    // What was drawn of the type, once per particle (a ribbon gives a record per piece), each of a particle that a
+    // tail has not laid out before: the quads and the mesh particles the sorter gathered.
     std::vector<KYREL_PARTICLE_SORT_BASE*> records;
     std::vector<CPointVector3> world(static_cast<size_t>(set->capacity));
-    records.reserve(static_cast<size_t>(sorter.quad_count));
-    for (int r = 0; r < sorter.quad_count; ++r) {
-        KYREL_PARTICLE_SORT_2D& record = sorter.quads[static_cast<size_t>(r)];
+    std::vector<bool> taken(static_cast<size_t>(set->capacity), false);
+    std::vector<KYREL_PARTICLE_SORT_2D> mesh_keys;
+    mesh_keys.reserve(static_cast<size_t>(sorter.mesh_particle_count));
+    for (int r = 0; r < sorter.mesh_particle_count; ++r) {
+        mesh_keys.emplace_back().particle_index = sorter.mesh_particles[static_cast<size_t>(r)].particle_index;
+    }
+    records.reserve(static_cast<size_t>(sorter.quad_count) + mesh_keys.size());
+    auto take = [&](KYREL_PARTICLE_SORT_BASE& record) {
         const int slot = record.particle_index;
-        if (slot < 0 || slot >= set->used) {
-            continue;
+        if (slot < 0 || slot >= set->used || taken[static_cast<size_t>(slot)]) {
+            return;
         }
         const PARTICLE_MAIN& p = set->main[static_cast<size_t>(slot)];
         if (p.life_left == 0 || p.IsWorldPlaced()) {
-            continue;
+            return;
         }
+        taken[static_cast<size_t>(slot)] = true;
         CPointVector3 w;
         if (flat && static_cast<size_t>(slot) < set->emitter_offset.size()) {
             w = set->emitter_offset[static_cast<size_t>(slot)] * s + place;
@@ -78,6 +84,12 @@ int SpreadAlongTail(CKyrelEmitter& emitter, const CPointVector3& target, bool fl
         }
         world[static_cast<size_t>(slot)] = w;
         records.push_back(&record);
+    };
+    for (int r = 0; r < sorter.quad_count; ++r) {
+        take(sorter.quads[static_cast<size_t>(r)]);
+    }
+    for (KYREL_PARTICLE_SORT_2D& key : mesh_keys) {
+        take(key);
     }
     const int n = static_cast<int>(records.size());
     if (n > 0) {

@@ -2,9 +2,12 @@
 
 #include <kyrel/kyrel.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
+
+#include "foundation/numeric.h"
 
 namespace Quenvaro {
 
@@ -51,6 +54,15 @@ constexpr uint32_t TransformColourTo(uint32_t colour) {
     } else {
         return ColorToABGR(colour);
     }
+}
+
+/// The most an alpha byte holds.
+inline constexpr int kMostAlpha = 255;
+
+/// An alpha byte `alpha` times `factor` (an opacity or a fading leaf's weight), truncated and held to 0..255.
+inline uint32_t ScaledAlpha(uint32_t alpha, float factor) {
+    const float scaled = static_cast<float>(alpha) * factor;
+    return static_cast<uint32_t>(std::clamp(TruncateToInt(scaled), 0, kMostAlpha));
 }
 
 }  // namespace Quenvaro

@@ -58,7 +58,7 @@ public:
     void SetColours(int height, std::vector<uint32_t> colours);
     std::span<const uint32_t> GetColours() const { return colours_; }
 
-    /// Dark pixels give births unless this is set, when bright ones do; the map is built with it.
+    /// Bright pixels give births unless this is set, when dark ones do; the map is built with it.
     bool inverted_intensity = false;
     /// Each particle takes its cell's colour as its tint.
     bool use_colours = false;

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <new>
+
 #include "foundation/stream.h"
 
 namespace Quenvaro {
@@ -21,7 +23,12 @@ bool ReadPackedBlock(CKyrelStream& stream, std::vector<unsigned char>& packed) {
 void WritePackedBlock(CKyrelStream& stream, std::span<const unsigned char> bytes) {
     uLongf packed_size = compressBound(static_cast<uLong>(bytes.size()));
     std::vector<unsigned char> packed(packed_size);
-    if (compress(packed.data(), &packed_size, bytes.data(), static_cast<uLong>(bytes.size())) != Z_OK) {
+    const int result = compress(packed.data(), &packed_size, bytes.data(), static_cast<uLong>(bytes.size()));
+    // Out of memory inside zlib is out of memory: a block written empty would be a lost record saved as done.
+    if (result == Z_MEM_ERROR) {
+        throw std::bad_alloc();
+    }
+    if (result != Z_OK) {
         packed_size = 0;
     }
     uint32_t stored_size = static_cast<uint32_t>(packed_size);
@@ -47,6 +54,11 @@ bool UnpackExactly(std::span<const unsigned char> packed, std::span<unsigned cha
     }
     uLongf unpacked_size = static_cast<uLongf>(out.size());
     const int result = uncompress(out.data(), &unpacked_size, packed.data(), static_cast<uLong>(packed.size()));
+    // zlib running out of memory says nothing about the bytes: the load fails as any other allocation would,
+    // rather than read the block as damaged and go on without it.
+    if (result == Z_MEM_ERROR) {
+        throw std::bad_alloc();
+    }
     return result == Z_OK && unpacked_size == out.size();
 }
 

@@ -6,9 +6,12 @@
 #include <kyrel/kyrel.h>
 
 #include "bridge/api_data.h"
+#include "bridge/bridge_physics.h"
 #include "emitter/kyrel_emitter.h"
 #include "foundation/stream.h"
 #include "particles/particle_system.h"
+#include "physics/obstacle.h"
+#include "physics/obstacle_shape.h"
 #include "support/effect_builder.h"
 
 namespace Quenvaro {
@@ -101,6 +104,77 @@ TEST(BridgeDimension, AFreshEmitterTakesTheParticlesOfOneThatIsGone) {
     const std::vector<uint8_t> own = SavedParticles(other);
     EXPECT_EQ(snapshots.CopyDimensionFrom(snapshot, other), KYREL_RESULT_ERROR);
     EXPECT_EQ(SavedParticles(other), own);
+    Kyrel_DestroyAll();
+}
+
+// Particles that turn with their emitter come back as they stood, with the emitter at the snapshot's angle.
+TEST(BridgeDimension, ATurnSinceTheSnapshotDoesNotTurnTheRestoredParticles) {
+    Kyrel_DestroyAll();
+    const std::vector<uint8_t> bytes = EffectBuilder().Build();
+    const int file = Kyrel_OpenFileInMemory(bytes.data());
+    const int fountain = Kyrel_LoadEmitter(file, "fountain");
+    ASSERT_GE(fountain, 1);
+    CKyrelEmitter& leaf = *GetApiData().GetBridgeEmitter()->GetEmitter(fountain)->GetEmitter(0);
+    leaf.SetEmitterDirectionMode(true);
+    // In fixed steps a turn reaches only the particles of the ring, which a restore leaves empty until its end.
+    leaf.SetInterpolationMode(false);
+    for (int i = 0; i < 20; ++i) {
+        Kyrel_Update(fountain, 33.0);
+    }
+    ASSERT_GT(LiveCount(fountain), 0);
+    // The host turns the emitter, and its particles with it, between two updates.
+    leaf.SetEmitterDirection(30.0f);
+    CBridgeDimension& snapshots = *GetApiData().GetBridgeDimension();
+    const std::vector<uint8_t> kept = SavedParticles(fountain);
+    const int snapshot = snapshots.CopyDimensionTo(fountain);
+    leaf.SetEmitterDirection(90.0f);
+    ASSERT_NE(SavedParticles(fountain), kept);
+
+    EXPECT_EQ(snapshots.CopyDimensionFrom(snapshot, fountain), KYREL_RESULT_SUCCESS);
+    EXPECT_EQ(leaf.angle, 30.0f);
+    EXPECT_EQ(SavedParticles(fountain), kept);
+    EXPECT_TRUE(leaf.GetEmitterDirectionMode());
+    Kyrel_DestroyAll();
+}
+
+// An obstacle the file made for the particles' events is the same object after a restore, with what the host
+// did to it.
+TEST(BridgeDimension, TheObstaclesOfTheEventsSurviveARestore) {
+    Kyrel_DestroyAll();
+    EffectBuilder builder;
+    builder.Template(0).Is3d().Shape(testing::kPoint).CurrentShape().is_3d = true;
+    testing::ObstacleRecord& ball = builder.AddObstacle("ball");
+    ball.is_3d = true;
+    ball.obstacle_kind = kObstacleItemSphere;
+    ball.common.track_3d.is_3d = true;
+    ball.common.track_3d.Channel(testing::kKeyScale).initial = {4.0, 4.0, 4.0};
+    testing::EventRecord bounce;
+    bounce.kind = testing::kEventCollision;
+    bounce.operands[0].id = ball.id;
+    bounce.operands[0].index = 0;
+    bounce.operands[0].name = "ball";
+    builder.Template(0).ParticleType(0).events.events.push_back(bounce);
+    const std::vector<uint8_t> bytes = builder.Build();
+    const int file = Kyrel_OpenFileInMemory(bytes.data());
+    const int emitter = Kyrel_LoadEmitter(file, "fountain");
+    ASSERT_GE(emitter, 1);
+    CBridgeObstacle& obstacles = *GetApiData().GetBridgeObstacle();
+    const int handle = obstacles.FindById(ball.id);
+    ASSERT_GE(handle, 1);
+    CKyrelObstacle* obstacle = obstacles.GetObstacle(handle);
+    obstacle->position = {7.0f, 8.0f, 9.0f};
+
+    CBridgeDimension& snapshots = *GetApiData().GetBridgeDimension();
+    const int snapshot = snapshots.CopyDimensionTo(emitter);
+    EXPECT_EQ(snapshots.CopyDimensionFrom(snapshot, emitter), KYREL_RESULT_SUCCESS);
+    ASSERT_EQ(obstacles.GetObstacle(handle), obstacle);
+    EXPECT_EQ(obstacle->position.x, 7.0f);
+    EXPECT_EQ(obstacle->position.z, 9.0f);
+    EXPECT_EQ(obstacle->GetReferences(), 1);
+    const CDimension& set =
+        *GetApiData().GetBridgeEmitter()->GetEmitter(emitter)->GetDimensionSystem()->GetDimension(0);
+    ASSERT_EQ(set.obstacles.size(), 1u);
+    EXPECT_EQ(set.obstacles[0].handle, handle);
     Kyrel_DestroyAll();
 }
 

@@ -175,6 +175,10 @@ TEST_F(ShapeChange, TheNewShapeStartsAtFullScaleWithNoTurnInEveryEmitterOfTheTem
     // The interface reports a type's own shape only for a type with children; the holder has it anyway.
     EXPECT_EQ(Holder(fountain, 0)->GetCurrent()->GetID(), 8u);
 
+    // The template and the type keep their own copies of the holders' current slots.
+    EXPECT_EQ(FindEmitter(fountain)->particle_system->current_shape, 6);
+    EXPECT_EQ(FindEmitter(fountain)->particle_system->GetParticles(0)->own_current_shape, 8);
+
     CParamIntervalLib& size = Holder(fountain)->GetCurrent()->GetSizeCurve();
     CParamIntervalLib& own_size = Holder(fountain, 0)->GetCurrent()->GetSizeCurve();
     for (int handle : {fountain, copy}) {
@@ -190,6 +194,28 @@ TEST_F(ShapeChange, TheNewShapeStartsAtFullScaleWithNoTurnInEveryEmitterOfTheTem
         EXPECT_EQ(compiled->GetCompi(0)->own_shape, 8);
         EXPECT_EQ(compiled->GetCompi(0)->shape_size_result[0], 100.0f);
     }
+}
+
+TEST_F(ShapeChange, ATextShapeKeepsItsKindAndItsSizeAndTakesTheImageAsItsMap) {
+    const int fountain = Load();
+    ASSERT_GE(fountain, 1);
+    CEmiterLib* holder = Holder(fountain);
+    holder->SetEmiterTypeIndex(kTextShape);
+    FindEmitter(fountain)->RebindShapeSize(FindEmitter(fountain)->particle_system, -1);
+    CEmiterTypeLib* text = holder->GetCurrent();
+    ASSERT_NE(text, nullptr);
+    CParamIntervalLib* size = &text->GetSizeCurve();
+
+    const uint8_t grey[2] = {10, 200};
+    ASSERT_EQ(Kyrel_ChangeImage(fountain, -1, 2, 1, grey, KYREL_IMAGE_GREY), KYREL_RESULT_SUCCESS);
+    EXPECT_EQ(holder->GetCurrent(), text);
+    EXPECT_EQ(&holder->GetCurrent()->GetSizeCurve(), size);
+    EXPECT_EQ(Kyrel_GetEmitterType(fountain, -1), static_cast<int>(kTextShape));
+    const EmiterImageSupportLib* map = dynamic_cast<CEmiterTypeImageLib*>(text)->GetMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->GetBucket(0).count, 1);
+    EXPECT_EQ(map->GetBucket(0).positions[0], EmiterImageSupportLib::PackPosition(1, 0));
+    EXPECT_EQ(map->GetTotal(), 255u);
 }
 
 TEST_F(ShapeChange, BirthsLieOnTheNewImage) {

@@ -10,6 +10,7 @@
 #include "emitter/emitter_levels.h"
 #include "emitter/kyrel_emitter.h"
 #include "emitter/library_camera.h"
+#include "foundation/random.h"
 #include "items/level_of_detail.h"
 #include "live_emitter.h"
 #include "particles/compiled_params.h"
@@ -57,8 +58,8 @@ int LiveParticles(CKyrelEmitter& emitter) {
     return count;
 }
 
-/// The fountain, with the entry "far" attached, shown from `kThreshold` on with a fade of `fade` seconds.
-EffectBuilder WithFarChild(float fade, float far_interval_2 = 100.0f) {
+/// The fountain, with the entry "far" attached, shown from `threshold` on with a fade of `fade` seconds.
+EffectBuilder WithFarChild(float fade, float far_interval_2 = 100.0f, float threshold = kThreshold) {
     EffectBuilder builder;
     TemplateRecord& fountain = builder.Template(0);
     fountain.Attach("far", kFarId).interval_2 = far_interval_2;
@@ -67,11 +68,19 @@ EffectBuilder WithFarChild(float fade, float far_interval_2 = 100.0f) {
     variant.template_id = kFarId;
     variant.fade_time = fade;
     LodLevelRecord level;
-    level.distance = kThreshold;
+    level.distance = threshold;
     level.variants.push_back(variant);
     fountain.common.lods.levels.push_back(level);
     return builder;
 }
+
+/// Puts the library camera back as it is at start when it goes.
+struct LibraryCameraScope {
+    ~LibraryCameraScope() {
+        SetCameraForAPI(&CAMERA_DATA_GLOBAL::kStartPosition, &CAMERA_DATA_GLOBAL::kStartDirection, KYREL_CAMERA_FOLLOW,
+                        KYREL_AXIS_pXpYpZ);
+    }
+};
 
 TEST(EmitterLevels, AChildVariantFadesInOverItsFadeTimeAndTheOldChildGoes) {
     LiveEmitter live(WithFarChild(0.5f));
@@ -106,6 +115,20 @@ TEST(EmitterLevels, AChildVariantFadesInOverItsFadeTimeAndTheOldChildGoes) {
     EXPECT_FLOAT_EQ(far.level_weight, 1.0f);
     EXPECT_EQ(root.lod_state->current_level, 1);
     EXPECT_EQ(root.lod_state->next_level, LOD_DATA::kNone);
+
+    // Back to level 0, whose own fade is 0: the way back takes the far child's fade time.
+    Step(root, kNear);
+    EXPECT_TRUE(base.active);
+    EXPECT_FLOAT_EQ(base.level_weight, 0.0f);
+    EXPECT_FLOAT_EQ(far.level_weight, 1.0f);
+    Step(root, kNear, 4);
+    EXPECT_NEAR(base.level_weight, 0.5f, 1e-6f);
+    EXPECT_NEAR(far.level_weight, 0.5f, 1e-6f);
+    Step(root, kNear, 4);
+    EXPECT_FALSE(far.active);
+    EXPECT_EQ(LiveParticles(far), 0);
+    EXPECT_FLOAT_EQ(base.level_weight, 1.0f);
+    EXPECT_EQ(root.lod_state->current_level, 0);
 }
 
 TEST(EmitterLevels, ASwitchWithoutFadeLeavesOneVariantAndTheCompoundStillRestarts) {
@@ -134,6 +157,9 @@ TEST(EmitterLevels, ASwitchWithoutFadeLeavesOneVariantAndTheCompoundStillRestart
     EXPECT_TRUE(Step(root, kFar));
     EXPECT_TRUE(far.active);
     EXPECT_FALSE(base.active);
+    // The new run births again.
+    Step(root, kFar, 4);
+    EXPECT_GT(LiveParticles(far), 0);
 }
 
 TEST(EmitterLevels, ADuplicateHasItsOwnLevelsAndOutlivesItsSource) {
@@ -158,6 +184,42 @@ TEST(EmitterLevels, ADuplicateHasItsOwnLevelsAndOutlivesItsSource) {
     Step(duplicate, kFar, 12);
     EXPECT_FALSE(duplicate.children[0]->active);
     EXPECT_TRUE(duplicate.children[1]->active);
+}
+
+TEST(EmitterLevels, TwoChildVariantsOfOneChildHandOverWithoutABlend) {
+    // Both levels show the far child: the fade between them has no compiled sets to blend, and the child shows
+    // whole throughout.
+    EffectBuilder builder = WithFarChild(0.5f);
+    LodVariantRecord again;
+    again.refers_to_child = true;
+    again.template_id = kFarId;
+    again.fade_time = 0.5f;
+    LodLevelRecord farther;
+    farther.distance = 2.0f * kFar;
+    farther.variants.push_back(again);
+    builder.Template(0).common.lods.levels.push_back(farther);
+    LiveEmitter live(builder);
+    ASSERT_TRUE(live.Loaded());
+    CKyrelEmitter& root = live.emitter;
+    ASSERT_EQ(root.lod_state->levels->GetLevelCount(), 3);
+    CKyrelEmitter& far = *root.children[1];
+
+    Step(root, kFar, 12);
+    ASSERT_EQ(root.lod_state->current_level, 1);
+    EXPECT_GT(LiveParticles(far), 0);
+    // The switch, then half of the fade.
+    Step(root, 3.0f * kFar, 5);
+    EXPECT_EQ(root.lod_state->next_level, 2);
+    EXPECT_NEAR(root.lod_state->remaining, 0.25, 1e-9);
+    EXPECT_EQ(far.current_compiled, far.own_compiled.get());
+    EXPECT_TRUE(far.active);
+    EXPECT_FLOAT_EQ(far.level_weight, 1.0f);
+    Step(root, 3.0f * kFar, 4);
+    EXPECT_EQ(root.lod_state->current_level, 2);
+    EXPECT_EQ(root.lod_state->next_level, LOD_DATA::kNone);
+    EXPECT_TRUE(far.active);
+    EXPECT_FALSE(root.children[0]->active);
+    EXPECT_GT(LiveParticles(far), 0);
 }
 
 /// A folder of two fountains, without levels of its own.
@@ -268,6 +330,130 @@ TEST(EmitterLevels, AParameterVariantFadesTheCompiledValues) {
     EXPECT_EQ(child.GetDimensionSystem()->GetDimension(0)->size_table, &effect.Template(0).GetParticles(0)->size_table);
 }
 
+/// The fountain with the entry "far" attached, and from `kThreshold` on a stored parameter variant of a
+/// template of its own: no variant refers to a child, so both children are base children.
+EffectBuilder WithStoredParameterVariant() {
+    EffectBuilder builder;
+    TemplateRecord& fountain = builder.Template(0);
+    fountain.Attach("far", kFarId);
+    LodVariantRecord variant;
+    variant.own_template = TemplateRecord::Fountain(builder.NextId(), "variant");
+    variant.fade_time = 0.25f;
+    LodLevelRecord level;
+    level.distance = kThreshold;
+    level.variants.push_back(variant);
+    fountain.common.lods.levels.push_back(level);
+    return builder;
+}
+
+TEST(EmitterLevels, AStoredParameterVariantOutlivesTheTableTheLoadClears) {
+    LiveEmitter live(WithStoredParameterVariant());
+    ASSERT_TRUE(live.Loaded());
+    CKyrelEmitter& root = live.emitter;
+    ASSERT_NE(root.lod_state, nullptr);
+    EXPECT_EQ(root.children[0]->particle_system->levels.GetCount(), 0);
+    const LOD_VARIANT_API* made = root.lod_state->levels->GetVariant(1, 0);
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(made->GetSetCount(), 2);
+
+    Step(root, kNear, 4);
+    Step(root, kFar, 8);
+    for (int i = 0; i < 2; ++i) {
+        CKyrelEmitter& base = *root.children[static_cast<size_t>(i)];
+        EXPECT_EQ(base.current_compiled, made->GetSet(i));
+        EXPECT_TRUE(base.active);
+        EXPECT_FLOAT_EQ(base.level_weight, 1.0f);
+    }
+    EXPECT_GT(LiveParticles(*root.children[0]), 0);
+}
+
+TEST(EmitterLevels, ADuplicateKeepsTheParameterVariantsOfASourceThatWent) {
+    auto live = std::make_unique<LiveEmitter>(WithStoredParameterVariant());
+    ASSERT_TRUE(live->Loaded());
+    CKyrelEmitter duplicate;
+    duplicate.Duplicate(&live->emitter);
+    ASSERT_NE(duplicate.lod_state, nullptr);
+    const LOD_VARIANT_API* source_variant = live->emitter.lod_state->levels->GetVariant(1, 0);
+    const LOD_VARIANT_API* variant = duplicate.lod_state->levels->GetVariant(1, 0);
+    ASSERT_NE(variant, nullptr);
+    ASSERT_EQ(variant->GetSetCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        // The changed templates are shared; the compiled sets are the duplicate's own.
+        EXPECT_EQ(variant->GetTemplate(i), source_variant->GetTemplate(i));
+        EXPECT_NE(variant->GetSet(i), source_variant->GetSet(i));
+        EXPECT_EQ(variant->GetSet(i)->owner, duplicate.children[static_cast<size_t>(i)].get());
+    }
+    live.reset();
+
+    Step(duplicate, kNear, 4);
+    Step(duplicate, kFar, 8);
+    for (int i = 0; i < 2; ++i) {
+        CKyrelEmitter& base = *duplicate.children[static_cast<size_t>(i)];
+        EXPECT_EQ(base.current_compiled, variant->GetSet(i));
+        EXPECT_TRUE(base.active);
+    }
+    EXPECT_GT(LiveParticles(*duplicate.children[0]), 0);
+}
+
+TEST(EmitterLevels, TheDistanceIsALengthInFloat) {
+    // Offsets of the camera from the root whose length is 499.99997 in float arithmetic and 500 when worked out
+    // in double and rounded; the second is clearly past the threshold.
+    struct Case {
+        KP_VECTOR3 offset;
+        bool far_shown;
+    };
+    const Case cases[] = {
+        {{381.8872985839844f, 127.53451538085938f, 296.4743347167969f}, false},
+        {{381.8872985839844f, 127.53451538085938f, 296.5f}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset.z);
+        LiveEmitter live(WithFarChild(0.0f));
+        ASSERT_TRUE(live.Loaded());
+        CKyrelEmitter& root = live.emitter;
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_EQ(root.x, 0.0f);
+            ASSERT_EQ(root.y, 0.0f);
+            ASSERT_EQ(root.z, 0.0f);
+            root.camera_copy.position = KP_VECTOR3(-c.offset.x, -c.offset.y, -c.offset.z);
+            root.camera_generation = camera_global.stamp;
+            root.UpdateInterpolation(kStep);
+        }
+        EXPECT_EQ(root.children[0]->active, !c.far_shown);
+        EXPECT_EQ(root.children[1]->active, c.far_shown);
+    }
+}
+
+TEST(EmitterLevels, TheFollowingCameraIsAlwaysAThousandUnitsAway) {
+    // The library's camera at start follows every emitter from 1000 units behind, so the level shown is the
+    // one of that distance wherever the host puts the camera; a camera aimed at the emitter counts where it is.
+    struct Case {
+        KYREL_CAMERA_ENUM mode;
+        float camera_z;
+        float threshold;
+        bool far_shown;
+    };
+    const Case cases[] = {
+        {KYREL_CAMERA_FOLLOW, -50.0f, 500.0f, true},
+        {KYREL_CAMERA_FOLLOW, -100000.0f, 2000.0f, false},
+        {KYREL_CAMERA_TARGET, -50.0f, 500.0f, false},
+        {KYREL_CAMERA_TARGET, -5000.0f, 500.0f, true},
+    };
+    const LibraryCameraScope restore;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode) * 1000000 + static_cast<int>(c.camera_z));
+        const KYREL_POSITION position{0.0f, 0.0f, c.camera_z};
+        const KYREL_POSITION direction{0.0f, 0.0f, 1.0f};
+        SetCameraForAPI(&position, &direction, c.mode, KYREL_AXIS_pXpYpZ);
+        LiveEmitter live(WithFarChild(0.0f, 100.0f, c.threshold));
+        ASSERT_TRUE(live.Loaded());
+        CKyrelEmitter& root = live.emitter;
+        live.Run(8 * kStep, kStep);
+        EXPECT_EQ(root.children[0]->active, !c.far_shown);
+        EXPECT_EQ(root.children[1]->active, c.far_shown);
+    }
+}
+
 TEST(EmitterLevels, OneLevelOrNoUsableLevelMakesNoState) {
     TwoFountains effect;
     CKyrelEmitter& root = effect.live.emitter;
@@ -282,6 +468,17 @@ TEST(EmitterLevels, OneLevelOrNoUsableLevelMakesNoState) {
     Step(root, kFar, 2);
     EXPECT_TRUE(root.children[0]->active);
     EXPECT_TRUE(root.children[1]->active);
+}
+
+TEST(EmitterLevels, ALevelOfOneVariantLeavesTheGeneratorAlone) {
+    LiveEmitter live(WithFarChild(0.5f));
+    ASSERT_TRUE(live.Loaded());
+    const LODS_API& levels = *live.emitter.lod_state->levels;
+    EXPECT_EQ(levels.SelectLevel(kThreshold - 1.0f), 0);
+    EXPECT_EQ(levels.SelectLevel(kThreshold), 1);
+    SetRndIndex(1234u);
+    EXPECT_EQ(levels.SelectSubLevel(1), 0);
+    EXPECT_EQ(GetRndIndex(), 1234u);
 }
 
 TEST(EmitterLevels, TheWarmUpStartsFromTheBaseChildren) {

@@ -420,6 +420,39 @@ TEST_F(EmitterState, AFolderWarmsUpToItsFirstChildAndAttachedEntriesToTheirLast)
     }
 }
 
+// Side by side, the run ends with the first child to arrive, so a child without speed does not stop it; attached
+// entries wait for every child, and would wait for that one for ever.
+TEST_F(EmitterState, AFolderChildWithoutSpeedOnlyStopsAttachedEntries) {
+    for (const bool attached : {false, true}) {
+        SCOPED_TRACE(attached ? "attached" : "side by side");
+        EffectBuilder builder;
+        testing::FolderRecord& folder = builder.AddFolder("pair");
+        folder.second_flag = attached;
+        for (const float speed : {0.0f, 1.0f}) {
+            TemplateRecord& t = folder.AddTemplate(speed == 0.0f ? "still" : "moving", builder.NextId());
+            t.Duration(1000);
+            t.interval_1 = 40.0f;
+            t.interpolation = false;
+            t.update_speed = speed;
+        }
+        LiveEmitter live(builder, "pair");
+        ASSERT_TRUE(live.Loaded());
+        ASSERT_EQ(live.emitter.GetEmitterCount(), 2);
+        CKyrelEmitter& still = *live.emitter.GetEmitter(0);
+        CKyrelEmitter& moving = *live.emitter.GetEmitter(1);
+        const int result = live.emitter.EmitterToInterval1(2.0f, nullptr, nullptr);
+        EXPECT_FLOAT_EQ(moving.GetParticleSystem()->update_speed, 1.0f);
+        if (attached) {
+            EXPECT_EQ(result, kFailed);
+            continue;
+        }
+        ASSERT_EQ(result, kDone);
+        EXPECT_DOUBLE_EQ(moving.time, 400.0);
+        EXPECT_DOUBLE_EQ(moving.warm_up_time, 400.0);
+        EXPECT_DOUBLE_EQ(still.time, 0.0);
+    }
+}
+
 TEST_F(EmitterState, AWarmUpWithNothingToRunOnlyRestarts) {
     const EffectBuilder builder = Fountain();
     LiveEmitter live(builder);

@@ -106,6 +106,56 @@ TEST(EmitterTail, ATypeWithoutANumberMakesNoTail) {
     EXPECT_TRUE(Count(live).tail_x.empty());
 }
 
+TEST(EmitterTail, TheCurveCountIsTheNumberTimesTheFactor) {
+    // Without a fixed count the type's number (10 a creation tick here) times the factor, truncated; the distance
+    // unit 0 leaves the factor as it is.
+    struct Case {
+        float factor;
+        size_t expected;
+    };
+    for (const Case c : {Case{0.7f, 7}, Case{0.9f, 9}, Case{0.3f, 3}, Case{2.5f, 25}}) {
+        TailRecord tail = TenPerHundred();
+        tail.particle_count = 0;
+        tail.particle_factor = c.factor;
+        tail.distance_unit = 0.0f;
+        LiveEmitter live(TailFountain(tail, 10.0f));
+        ASSERT_TRUE(live.Loaded());
+        live.Run(100.0, 16.0);
+        live.emitter.MoveTail(CPointVector3(200.0f, 0.0f, 0.0f));
+        EXPECT_EQ(Count(live).tail_x.size(), c.expected) << c.factor;
+    }
+}
+
+TEST(EmitterTail, AStepLaysTheParticlesAtItsDistancesAndStartsAgainAtTheFirst) {
+    // A step of 0.1 fits ten times into a way of 1: places 0.1 to 1 back from the new place, and the eleventh
+    // particle starts again at the first place.
+    TailRecord tail = TenPerHundred();
+    tail.particle_count = 11;
+    tail.distance_unit = 0.0f;
+    tail.step = 0.1f;
+    LiveEmitter live(TailFountain(tail, 0.0f));
+    ASSERT_TRUE(live.Loaded());
+    live.Run(100.0, 16.0);
+    live.emitter.MoveTail(CPointVector3(1.0f, 0.0f, 0.0f));
+    const std::vector<float> seen = Count(live).tail_x;
+    ASSERT_EQ(seen.size(), 11u);
+    for (size_t k = 0; k < 10; ++k) {
+        EXPECT_NEAR(seen[k], 0.1f * static_cast<float>(k), 1e-5f) << k;
+    }
+    EXPECT_NEAR(seen[10], 0.9f, 1e-5f);
+}
+
+// Where the renderer places a particle that follows its emitter: its emitter offset at the absolute scale too.
+KYREL_POSITION DrawnAt(const RENDER_POSITION& placement, const CDimension& set, uint32_t slot) {
+    KYREL_POSITION at{};
+    placement.GetParticlePosition(&set.main[slot], &at);
+    if (slot < set.emitter_offset.size()) {
+        at.x += set.emitter_offset[slot].x * placement.absolute_scale;
+        at.y += set.emitter_offset[slot].y * placement.absolute_scale;
+    }
+    return at;
+}
+
 TEST(EmitterTail, TheExistingParticlesRuleDecidesWhatTheOldParticlesDo) {
     // Where the particles that were there before the move end up in the world, relative to where they were.
     struct Case {
@@ -133,8 +183,7 @@ TEST(EmitterTail, TheExistingParticlesRuleDecidesWhatTheOldParticlesDo) {
         const CDimension* set = live.Set();
         for (int i = 0; i < set->used; ++i) {
             if (set->main[static_cast<size_t>(i)].life_left != 0) {
-                KYREL_POSITION at{};
-                placement->GetParticlePosition(&set->main[static_cast<size_t>(i)], &at);
+                const KYREL_POSITION at = DrawnAt(*placement, *set, static_cast<uint32_t>(i));
                 slots.push_back(static_cast<uint32_t>(i));
                 before.push_back(at);
             }
@@ -151,10 +200,57 @@ TEST(EmitterTail, TheExistingParticlesRuleDecidesWhatTheOldParticlesDo) {
                 continue;
             }
             ASSERT_NE(p.life_left, 0u) << c.rule;
-            KYREL_POSITION at{};
-            placement->GetParticlePosition(&p, &at);
+            const KYREL_POSITION at = DrawnAt(*placement, *set, slots[k]);
             EXPECT_NEAR(at.x, before[k].x + c.shift, 1e-3f) << c.rule << " " << c.position_mode;
             EXPECT_NEAR(at.y, before[k].y, 1e-3f) << c.rule << " " << c.position_mode;
+        }
+    }
+}
+
+TEST(EmitterTail, EachTypeKeepsOrLeavesOnlyItsOwnParticles) {
+    // Two types of one leaf, each with its own rule: one type's rule neither moves the other's particles nor moves
+    // its own twice. Rule 2 follows the emitter (the whole move), rule 3 stays in the world (no move).
+    struct Case {
+        int rules[2];
+        float shifts[2];
+    };
+    const float move = 200.0f;
+    for (const Case& c : {Case{{3, 3}, {0.0f, 0.0f}}, Case{{2, 3}, {move, 0.0f}}, Case{{3, 2}, {0.0f, move}}}) {
+        EffectBuilder builder = TailFountain(TenPerHundred(), 30.0f);
+        builder.Template(0).AddParticleType("second");
+        for (int type = 0; type < 2; ++type) {
+            builder.Template(0).ParticleType(type).Number(30.0f).Life(100.0f);
+            TailRecord tail = TenPerHundred();
+            tail.existing_particles = c.rules[type];
+            builder.Template(0).ParticleType(type).tail = tail;
+        }
+        LiveEmitter live(builder);
+        ASSERT_TRUE(live.Loaded());
+        live.Run(500.0, 16.0);
+        live.emitter.RefreshRenderPosition();
+        const RENDER_POSITION* placement = live.emitter.render_positions[0].get();
+        std::vector<KYREL_POSITION> before[2];
+        for (int type = 0; type < 2; ++type) {
+            const CDimension* set = live.Set(type);
+            for (int i = 0; i < set->used; ++i) {
+                before[type].push_back(DrawnAt(*placement, *set, static_cast<uint32_t>(i)));
+            }
+            ASSERT_GT(live.LiveCount(type), 0);
+        }
+        live.emitter.MoveTail(CPointVector3(move, 0.0f, 0.0f));
+        live.emitter.RefreshRenderPosition();
+        for (int type = 0; type < 2; ++type) {
+            const CDimension* set = live.Set(type);
+            for (size_t i = 0; i < before[type].size(); ++i) {
+                const PARTICLE_MAIN& p = set->main[i];
+                if (p.life_left == 0 || p.IsWorldPlaced()) {
+                    continue;
+                }
+                const KYREL_POSITION at = DrawnAt(*placement, *set, static_cast<uint32_t>(i));
+                EXPECT_NEAR(at.x, before[type][i].x + c.shifts[type], 1e-3f)
+                    << c.rules[0] << c.rules[1] << " type " << type;
+                EXPECT_NEAR(at.y, before[type][i].y, 1e-3f);
+            }
         }
     }
 }

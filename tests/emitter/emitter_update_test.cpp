@@ -12,6 +12,8 @@
 #include "animation/track.h"
 #include "effect/emitter_template.h"
 #include "emitter/live_emitter.h"
+#include "materials/material.h"
+#include "materials/track_material.h"
 #include "particles/particle_system.h"
 
 namespace Quenvaro {
@@ -312,13 +314,13 @@ namespace {
 using testing::EffectBuilder;
 using testing::LiveEmitter;
 
-// A picture item of three frames at 10 frames a second, shown from 0.5 s for 2 s.
-EffectBuilder PictureItem(int frames) {
+// A picture item of `frames` frames at `rate` frames a second, shown from 0.5 s for 2 s.
+EffectBuilder PictureItem(int frames, float rate = 10.0f) {
     EffectBuilder builder;
     testing::GraphicsRecord& item = builder.AddGraphics(testing::kGraphicsPicture, "item");
     item.start = 0.5;
     item.length = 2.0;
-    item.frame_rate = 10.0f;
+    item.frame_rate = rate;
     for (int i = 0; i < frames; ++i) {
         item.common.pictures.pictures.push_back(
             testing::FilerRecord::Picture("frame" + std::to_string(i) + ".png", testing::DotPng(4), 4, 4));
@@ -326,36 +328,52 @@ EffectBuilder PictureItem(int frames) {
     return builder;
 }
 
+// The frame the renderer draws the particle in slot `slot` with, by the particle type's first layer.
+int DrawnFrame(LiveEmitter& live, uint32_t slot) {
+    const PARTICLE_MAIN& particle = live.Set()->main[slot];
+    const CTrackMaterial* layer =
+        live.emitter.GetParticleSystem()->GetParticles(0)->material.GetMaterial()->GetLayer(0);
+    const uint32_t life = particle.TotalLife();
+    return layer->GetTextureFrame(life - particle.life_left, life, static_cast<int>(life + slot));
+}
+
 TEST(EmitterPictures, APictureShowsItsFramesByTheClockAndEndsAtItsLength) {
-    LiveEmitter live(PictureItem(3), "item");
-    ASSERT_TRUE(live.Loaded());
-    ASSERT_EQ(live.emitter.kind, CKyrelEmitter::kPicture);
-    // Before its start delay nothing shows.
-    EXPECT_TRUE(live.Run(400.0, 20.0));
-    EXPECT_EQ(live.LiveCount(), 0);
-    // Then one particle whose life counts the frames, and whose life left tells the frame shown: frame
-    // (t - 500 ms) / 100 ms, modulo the three frames.
-    for (int frame = 0; frame < 40; ++frame) {
-        ASSERT_TRUE(live.emitter.UpdateInterpolation(20.0));
-        if (live.emitter.time < 500.0) {
-            continue;
+    // Rates whose frames last whole milliseconds and rates whose frames do not.
+    for (const float rate : {10.0f, 30.0f, 7.0f}) {
+        SCOPED_TRACE(rate);
+        LiveEmitter live(PictureItem(3, rate), "item");
+        ASSERT_TRUE(live.Loaded());
+        ASSERT_EQ(live.emitter.kind, CKyrelEmitter::kPicture);
+        // Before its start delay nothing shows.
+        EXPECT_TRUE(live.Run(400.0, 20.0));
+        EXPECT_EQ(live.LiveCount(), 0);
+        // Then one particle, drawn with frame (t - 500 ms) x rate / 1000 modulo the three frames: it lives one
+        // round of the frames, and its age tells the renderer the frame.
+        const double frame_length = 1000.0 / rate;
+        for (int step = 0; step < 40; ++step) {
+            ASSERT_TRUE(live.emitter.UpdateInterpolation(20.0));
+            if (live.emitter.time < 500.0) {
+                continue;
+            }
+            ASSERT_EQ(live.LiveSlots(), std::vector<uint32_t>{0});
+            const PARTICLE_MAIN& particle = live.Set()->main[0];
+            const double into = live.emitter.time - 500.0;
+            const auto shown = static_cast<int>(static_cast<int64_t>(into / frame_length) % 3);
+            EXPECT_EQ(DrawnFrame(live, 0), shown) << live.emitter.time;
+            EXPECT_NEAR(particle.TotalLife(), 3.0 * frame_length, 1.0);
+            EXPECT_GT(particle.life_left, 0u);
+            EXPECT_EQ(particle.size_factor, 1.0f);
         }
-        ASSERT_EQ(live.LiveCount(), 1);
-        const PARTICLE_MAIN& particle = live.Set()->main[live.LiveSlots()[0]];
-        const auto shown = static_cast<uint32_t>((live.emitter.time - 500.0) / 100.0) % 3u;
-        EXPECT_EQ(particle.TotalLife(), 3u);
-        EXPECT_EQ(particle.life_left, 3u - shown) << live.emitter.time;
-        EXPECT_EQ(particle.size_factor, 1.0f);
+        // At 100 per cent of its 2.5 s the picture is over.
+        bool alive = true;
+        double elapsed = 0.0;
+        while (alive && elapsed < 5000.0) {
+            alive = live.emitter.UpdateInterpolation(20.0);
+            elapsed += 20.0;
+        }
+        EXPECT_FALSE(alive);
+        EXPECT_NEAR(live.emitter.run_time, 2500.0, 1000.0 / 30.0 + 20.0);
     }
-    // At 100 per cent of its 2.5 s the picture is over.
-    bool alive = true;
-    double elapsed = 0.0;
-    while (alive && elapsed < 5000.0) {
-        alive = live.emitter.UpdateInterpolation(20.0);
-        elapsed += 20.0;
-    }
-    EXPECT_FALSE(alive);
-    EXPECT_NEAR(live.emitter.run_time, 2500.0, 1000.0 / 30.0 + 20.0);
 }
 
 TEST(EmitterPictures, APictureWhoseParticleWasFreedShowsItInItsOneSlotAgain) {
@@ -372,7 +390,9 @@ TEST(EmitterPictures, APictureWhoseParticleWasFreedShowsItInItsOneSlotAgain) {
     ASSERT_TRUE(live.emitter.UpdateInterpolation(20.0));
     EXPECT_EQ(set->GetUsedCount(), 1);
     ASSERT_EQ(live.LiveSlots(), std::vector<uint32_t>{0});
-    EXPECT_EQ(set->main[0].TotalLife(), 3u);
+    // Three frames at 10 frames a second, shown at 700 ms: a round of 300 ms, frame 2 drawn.
+    EXPECT_EQ(set->main[0].TotalLife(), 300u);
+    EXPECT_EQ(DrawnFrame(live, 0), 2);
 }
 
 TEST(EmitterPictures, APictureWithoutFramesShowsNothing) {

@@ -7,6 +7,7 @@
 
 #include "effect/emitter_template.h"
 #include "effect/particle_type.h"
+#include "emitter/emitter_mesh_beams.h"
 #include "particles/particle_system.h"
 
 namespace Quenvaro {
@@ -175,6 +176,55 @@ TEST(KyrelEmitter, WithoutACameraTheViewIsTheOrbitCamerasOrTheConvertedDefault) 
     EXPECT_FLOAT_EQ(view.direction.z, 1.0f);
     EXPECT_FLOAT_EQ(view.field_of_view, 0.0f);
     EXPECT_EQ(view.width, 0);
+}
+
+}  // namespace
+}  // namespace Quenvaro
+
+namespace Quenvaro {
+namespace {
+
+TEST(KyrelEmitter, RebindingDropsTheMeshBeamsOfTheOldSets) {
+    enum class Rebind { kOtherTemplate, kSameTemplate, kIndirect };
+    for (const Rebind rebind : {Rebind::kOtherTemplate, Rebind::kSameTemplate, Rebind::kIndirect}) {
+        SCOPED_TRACE(static_cast<int>(rebind));
+        CParticleSystemLib* first = MakeTemplate();
+        CParticleSystemLib* second = MakeTemplate();
+        for (CParticleSystemLib* system : {first, second}) {
+            system->GetParticles(0)->type_mode = CParticlesLib::kModeMeshBeam;
+        }
+        // Held here, so that the second template outlives the rebinds that do not take it.
+        ++second->reference_count;
+        CKyrelEmitter leaf;
+        leaf.SetParticleSystem(first);
+        const KYREL_POSITION points[] = {{0, 0, 0}, {100, 0, 0}};
+        ASSERT_TRUE(leaf.SetBeamPath(2, points));
+        ASSERT_EQ(leaf.beam_objects.size(), 1u);
+        switch (rebind) {
+            case Rebind::kOtherTemplate:
+                leaf.SetParticleSystem(second);
+                break;
+            case Rebind::kSameTemplate:
+                leaf.SetParticleSystem(first);
+                break;
+            case Rebind::kIndirect:
+                leaf.DestroyParticleSystemIndirect();
+                EXPECT_TRUE(leaf.beam_objects.empty());
+                leaf.SetParticleSystem(second);
+                break;
+        }
+        // No beam is left on a set that is gone; the new set gets its own, laid on the path again.
+        EXPECT_TRUE(leaf.beam_objects.empty());
+        CDimension* set = leaf.GetDimensionSystem()->GetDimension(0);
+        BeamObject* beam = leaf.GetBeamObject(set);
+        ASSERT_NE(beam, nullptr);
+        EXPECT_EQ(beam->set, set);
+        EXPECT_FLOAT_EQ(beam->total_length, 100.0f);
+        leaf.Clear();
+        if (--second->reference_count < 1) {
+            delete second;
+        }
+    }
 }
 
 }  // namespace

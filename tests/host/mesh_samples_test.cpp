@@ -203,9 +203,9 @@ TEST_F(ItemSamples, ThePulseWaitsHalfASecondThenWidensThroughFourFramesTwice) {
         EXPECT_LT(Blue(drawing.vertices[i].colour), 0x40);
     }
 
-    GTEST_SKIP() << "waiting: a picture item's frames do not advance; the ring keeps its first frame";
     // Four frames, shown twice: eight changes of picture (its place in the atlas or its page), and only four
-    // pictures among them.
+    // pictures among them. The frames have their places once the atlas is built.
+    ASSERT_GT(Kyrel_CreateAtlases(1024, 1024, 2, 0.1f), 0.0f);
     Kyrel_Restart(emitter);
     Play(emitter, 500.0);
     std::vector<std::array<float, 3>> pictures;

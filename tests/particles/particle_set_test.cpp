@@ -4,7 +4,12 @@
 #include <limits>
 #include <vector>
 
+#include "animation/key.h"
+#include "animation/key_array.h"
 #include "foundation/random.h"
+#include "foundation/stream.h"
+#include "particles/auxiliary_data.h"
+#include "particles/beam_path.h"
 #include "particles/particle_set_fixture.h"
 
 namespace Quenvaro {
@@ -309,6 +314,47 @@ TEST(ParticleSetCreate, PathSetsFollowACopyOfTheTypesPath) {
     duplicate.Copy(&fixture.sets, false, 0.0f, 0.0f);
     ASSERT_NE(duplicate.GetDimension(0)->path_keys, nullptr);
     EXPECT_EQ(duplicate.GetDimension(0)->path_keys->GetKeyCount(), 2);
+}
+
+}  // namespace
+}  // namespace Quenvaro
+
+namespace Quenvaro {
+namespace {
+
+TEST(ParticleSetCopy, ACopyKeepsTheBeamKeysItsRestoreNeedsAndNoBeamPath) {
+    auximilary_data.InitTrailsData();
+    testing::ParticleSetFixture fixture;
+    CParticlesLib& type = fixture.Type();
+    type.type_mode = CParticlesLib::kModeBeam;
+    type.CreateKeyArrayPath();
+    for (int k = 0; k < 2; ++k) {
+        CKey* key = type.path->Add(type.path->CreateKey());
+        static_cast<CKeyPosition*>(key)->value = {40.0 * k, 0.0, 0.0};
+        key->SetFrame(10 * k);
+    }
+    fixture.Bind();
+    CDimension& set = fixture.Set();
+    set.AddNewParticle();
+    ASSERT_NE(set.beam_path, nullptr);
+    const int points = set.beam_path->point_count;
+
+    CDimensionSystem copy;
+    copy.Copy(&fixture.sets, false, 0.0f, 0.0f);
+    const CDimension& copied = *copy.GetDimension(0);
+    ASSERT_NE(copied.path_keys, nullptr);
+    EXPECT_EQ(copied.path_keys->GetKeyCount(), 2);
+    EXPECT_EQ(copied.beam_path, nullptr);
+
+    // The host's restore streams the copy back into the live sets, which divide the keys again.
+    CKyrelStreamMemory stream;
+    stream.Open(nullptr, 0, kStreamWrite);
+    copy.SaveToStream(stream, false);
+    stream.ChangeMode(kStreamRead);
+    ASSERT_TRUE(fixture.sets.LoadFromStream(stream, false));
+    ASSERT_NE(set.beam_path, nullptr);
+    EXPECT_EQ(set.beam_path->point_count, points);
+    EXPECT_EQ(set.alive_count, 1);
 }
 
 }  // namespace

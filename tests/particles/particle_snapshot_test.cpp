@@ -22,6 +22,7 @@ using Bytes = std::vector<uint8_t>;
 
 // Where a set's record begins: type limit, alive count, birth remainder, two reserved ints, the walk's three
 // ints, two switches, capacity and used-slot count, then the main array's flag.
+constexpr size_t kBirthRemainderAt = 8;
 constexpr size_t kWalkOrderAt = 28;
 constexpr size_t kCapacityAt = 34;
 constexpr size_t kUsedAt = 38;
@@ -280,6 +281,8 @@ TEST_F(ParticleSnapshot, ABadStreamLeavesEmptyUsableSets) {
         {"capacity no stream holds", nullptr, [](Bytes& b) { PutInt(b, kCapacityAt, 0x7FFFFFFF); }},
         {"used beyond capacity", nullptr, [](Bytes& b) { PutInt(b, kUsedAt, 21); }},
         {"unknown walk order", nullptr, [](Bytes& b) { PutInt(b, kWalkOrderAt, 3); }},
+        {"birth remainder not a number", nullptr, [](Bytes& b) { PutInt(b, kBirthRemainderAt, 0x7FC00000); }},
+        {"birth remainder of a whole particle", nullptr, [](Bytes& b) { PutInt(b, kBirthRemainderAt, 0x3F800000); }},
         {"parent slot beyond the parent array", nullptr,
          [&](Bytes& b) { PutInt(b, root_length + kMainRecordsAt + kPublicPart, 20); }},
         {"deleted slot never used", [](RichSets& r) { r.Roots().deleted.entries[0] = 11; }, nullptr},
@@ -336,6 +339,24 @@ TEST_F(ParticleSnapshot, ABadStreamLeavesEmptyUsableSets) {
     // Sets a bad stream emptied take a good one.
     ASSERT_TRUE(Load(target.fixture.sets, whole, true));
     EXPECT_EQ(Save(target.fixture.sets, true), whole);
+}
+
+// A set shown through a level's variant keeps reading the variant's tables when a load fails.
+TEST_F(ParticleSnapshot, AFailedLoadKeepsTheTablesTheSetReads) {
+    ParticleSetFixture fixture(2);
+    CDimension& shown = fixture.Set(0);
+    CParticlesLib& variant = fixture.Type(1);
+    shown.SetRedCompi(&variant);
+    shown.AddNewParticle();
+    const Bytes whole = Save(fixture.sets, false);
+    ASSERT_FALSE(Load(fixture.sets, whole, false, whole.size() / 2));
+    EXPECT_EQ(shown.colour_table, &variant.colour_table);
+    EXPECT_EQ(shown.size_table, &variant.size_table);
+    EXPECT_EQ(shown.velocity_table, &variant.over_life_tables[0]);
+    EXPECT_EQ(shown.motion_randomness_table, &variant.over_life_tables[4]);
+    EXPECT_EQ(shown.visibility_table, &variant.visibility_table);
+    EXPECT_EQ(shown.trail_alpha_table, &variant.trail_alpha_table);
+    EXPECT_EQ(shown.GetUsedCount(), 0);
 }
 
 TEST_F(ParticleSnapshot, RecordsKeepTheirStoredOrder) {
