@@ -1,4 +1,4 @@
-/*
+/** @file
  * Kyrel: a particle-effects runtime.
  *
  * One header, valid C99 and C++. The library opens effect files, simulates their emitters and hands the
@@ -22,6 +22,8 @@
 #include <stdbool.h>
 #include <stdint.h>
 
+/** Marks an export: exported from the library's DLL and imported by hosts on Windows, of default visibility
+ *  elsewhere. */
 #if defined(_WIN32)
 #if defined(KYREL_BUILDING_LIBRARY)
 #define KYREL_API __declspec(dllexport)
@@ -32,7 +34,7 @@
 #define KYREL_API __attribute__((visibility("default")))
 #endif
 
-/* Holds a record's size at compile time, in C99 as in C++. */
+/** Holds a record's size at compile time, in C99 as in C++: `name` says what is held. */
 #ifdef __cplusplus
 #define KYREL_STATIC_ASSERT(condition, name) static_assert(condition, #name)
 #else
@@ -43,10 +45,11 @@
  * Result codes
  */
 
+/** Result codes: what the calls that answer a code answer. */
 enum {
-    KYREL_RESULT_SUCCESS = -1,     /* the call did what it was asked */
-    KYREL_RESULT_ERROR = -2,       /* error, bad handle or argument, or nothing more to return */
-    KYREL_RESULT_UNSUPPORTED = -3, /* not available or not supported */
+    KYREL_RESULT_SUCCESS = -1,     /**< the call did what it was asked */
+    KYREL_RESULT_ERROR = -2,       /**< error, bad handle or argument, or nothing more to return */
+    KYREL_RESULT_UNSUPPORTED = -3, /**< not available or not supported */
 };
 
 /* ---------------------------------------------------------------------------------------------------------
@@ -55,22 +58,22 @@ enum {
 
 /** A point or direction: three floats. */
 typedef struct KYREL_POSITION {
-    float x;
-    float y;
-    float z;
+    float x; /**< the first axis */
+    float y; /**< the second axis */
+    float z; /**< the third axis */
 } KYREL_POSITION;
 
 /** A rotation as a unit quaternion; w is the scalar part, (0, 0, 0, 1) turns nothing. */
 typedef struct KYREL_QUATERNION {
-    float x;
-    float y;
-    float z;
-    float w;
+    float x; /**< the vector part */
+    float y; /**< the vector part */
+    float z; /**< the vector part */
+    float w; /**< the scalar part */
 } KYREL_QUATERNION;
 
 /** A 4 x 4 matrix, row by row: element (row r, column c) is m[4 * r + c]. */
 typedef struct KYREL_MATRIX {
-    float m[16];
+    float m[16]; /**< the sixteen elements, row by row */
 } KYREL_MATRIX;
 
 KYREL_STATIC_ASSERT(sizeof(KYREL_POSITION) == 12, position_is_three_floats);
@@ -86,56 +89,57 @@ KYREL_STATIC_ASSERT(sizeof(KYREL_MATRIX) == 64, matrix_is_sixteen_floats);
  * inverse, so a position set and read back is unchanged under every convention.
  */
 
+/** Axis conventions: what Kyrel_SetAxis takes and Kyrel_GetAxis answers. */
 enum {
-    KYREL_AXIS_pXpYpZ = 0,
-    KYREL_AXIS_pYpXpZ = 1,
-    KYREL_AXIS_pZpXpY = 2,
-    KYREL_AXIS_pXpZpY = 3,
-    KYREL_AXIS_pYpZpX = 4,
-    KYREL_AXIS_pZpYpX = 5,
-    KYREL_AXIS_nXpYpZ = 6,
-    KYREL_AXIS_pYnXpZ = 7,
-    KYREL_AXIS_pZnXpY = 8,
-    KYREL_AXIS_nXpZpY = 9,
-    KYREL_AXIS_pYpZnX = 10,
-    KYREL_AXIS_pZpYnX = 11,
-    KYREL_AXIS_pXnYpZ = 12,
-    KYREL_AXIS_nYpXpZ = 13,
-    KYREL_AXIS_pZpXnY = 14,
-    KYREL_AXIS_pXpZnY = 15,
-    KYREL_AXIS_nYpZpX = 16,
-    KYREL_AXIS_pZnYpX = 17,
-    KYREL_AXIS_pXpYnZ = 18,
-    KYREL_AXIS_pYpXnZ = 19,
-    KYREL_AXIS_nZpXpY = 20,
-    KYREL_AXIS_pXnZpY = 21,
-    KYREL_AXIS_pYnZpX = 22,
-    KYREL_AXIS_nZpYpX = 23,
-    KYREL_AXIS_nXnYpZ = 24,
-    KYREL_AXIS_nYnXpZ = 25,
-    KYREL_AXIS_pZnXnY = 26,
-    KYREL_AXIS_nXpZnY = 27,
-    KYREL_AXIS_nYpZnX = 28,
-    KYREL_AXIS_pZnYnX = 29,
-    KYREL_AXIS_nXpYnZ = 30,
-    KYREL_AXIS_pYnXnZ = 31,
-    KYREL_AXIS_nZnXpY = 32,
-    KYREL_AXIS_nXnZpY = 33,
-    KYREL_AXIS_pYnZnX = 34,
-    KYREL_AXIS_nZpYnX = 35,
-    KYREL_AXIS_pXnYnZ = 36,
-    KYREL_AXIS_nYpXnZ = 37,
-    KYREL_AXIS_nZpXnY = 38,
-    KYREL_AXIS_pXnZnY = 39,
-    KYREL_AXIS_nYnZpX = 40,
-    KYREL_AXIS_nZnYpX = 41,
-    KYREL_AXIS_nXnYnZ = 42,
-    KYREL_AXIS_nYnXnZ = 43,
-    KYREL_AXIS_nZnXnY = 44,
-    KYREL_AXIS_nXnZnY = 45,
-    KYREL_AXIS_nYnZnX = 46,
-    KYREL_AXIS_nZnYnX = 47,
-    KYREL_AXIS_COUNT = 48,
+    KYREL_AXIS_pXpYpZ = 0,  /**< (x, y, z) as it is: the library's own axes */
+    KYREL_AXIS_pYpXpZ = 1,  /**< (x, y, z) into (y, x, z) */
+    KYREL_AXIS_pZpXpY = 2,  /**< (x, y, z) into (z, x, y) */
+    KYREL_AXIS_pXpZpY = 3,  /**< (x, y, z) into (x, z, y) */
+    KYREL_AXIS_pYpZpX = 4,  /**< (x, y, z) into (y, z, x) */
+    KYREL_AXIS_pZpYpX = 5,  /**< (x, y, z) into (z, y, x) */
+    KYREL_AXIS_nXpYpZ = 6,  /**< (x, y, z) into (-x, y, z) */
+    KYREL_AXIS_pYnXpZ = 7,  /**< (x, y, z) into (y, -x, z) */
+    KYREL_AXIS_pZnXpY = 8,  /**< (x, y, z) into (z, -x, y) */
+    KYREL_AXIS_nXpZpY = 9,  /**< (x, y, z) into (-x, z, y) */
+    KYREL_AXIS_pYpZnX = 10, /**< (x, y, z) into (y, z, -x) */
+    KYREL_AXIS_pZpYnX = 11, /**< (x, y, z) into (z, y, -x) */
+    KYREL_AXIS_pXnYpZ = 12, /**< (x, y, z) into (x, -y, z) */
+    KYREL_AXIS_nYpXpZ = 13, /**< (x, y, z) into (-y, x, z) */
+    KYREL_AXIS_pZpXnY = 14, /**< (x, y, z) into (z, x, -y) */
+    KYREL_AXIS_pXpZnY = 15, /**< (x, y, z) into (x, z, -y) */
+    KYREL_AXIS_nYpZpX = 16, /**< (x, y, z) into (-y, z, x) */
+    KYREL_AXIS_pZnYpX = 17, /**< (x, y, z) into (z, -y, x) */
+    KYREL_AXIS_pXpYnZ = 18, /**< (x, y, z) into (x, y, -z) */
+    KYREL_AXIS_pYpXnZ = 19, /**< (x, y, z) into (y, x, -z) */
+    KYREL_AXIS_nZpXpY = 20, /**< (x, y, z) into (-z, x, y) */
+    KYREL_AXIS_pXnZpY = 21, /**< (x, y, z) into (x, -z, y) */
+    KYREL_AXIS_pYnZpX = 22, /**< (x, y, z) into (y, -z, x) */
+    KYREL_AXIS_nZpYpX = 23, /**< (x, y, z) into (-z, y, x) */
+    KYREL_AXIS_nXnYpZ = 24, /**< (x, y, z) into (-x, -y, z) */
+    KYREL_AXIS_nYnXpZ = 25, /**< (x, y, z) into (-y, -x, z) */
+    KYREL_AXIS_pZnXnY = 26, /**< (x, y, z) into (z, -x, -y) */
+    KYREL_AXIS_nXpZnY = 27, /**< (x, y, z) into (-x, z, -y) */
+    KYREL_AXIS_nYpZnX = 28, /**< (x, y, z) into (-y, z, -x) */
+    KYREL_AXIS_pZnYnX = 29, /**< (x, y, z) into (z, -y, -x) */
+    KYREL_AXIS_nXpYnZ = 30, /**< (x, y, z) into (-x, y, -z) */
+    KYREL_AXIS_pYnXnZ = 31, /**< (x, y, z) into (y, -x, -z) */
+    KYREL_AXIS_nZnXpY = 32, /**< (x, y, z) into (-z, -x, y) */
+    KYREL_AXIS_nXnZpY = 33, /**< (x, y, z) into (-x, -z, y) */
+    KYREL_AXIS_pYnZnX = 34, /**< (x, y, z) into (y, -z, -x) */
+    KYREL_AXIS_nZpYnX = 35, /**< (x, y, z) into (-z, y, -x) */
+    KYREL_AXIS_pXnYnZ = 36, /**< (x, y, z) into (x, -y, -z) */
+    KYREL_AXIS_nYpXnZ = 37, /**< (x, y, z) into (-y, x, -z) */
+    KYREL_AXIS_nZpXnY = 38, /**< (x, y, z) into (-z, x, -y) */
+    KYREL_AXIS_pXnZnY = 39, /**< (x, y, z) into (x, -z, -y) */
+    KYREL_AXIS_nYnZpX = 40, /**< (x, y, z) into (-y, -z, x) */
+    KYREL_AXIS_nZnYpX = 41, /**< (x, y, z) into (-z, -y, x) */
+    KYREL_AXIS_nXnYnZ = 42, /**< (x, y, z) into (-x, -y, -z) */
+    KYREL_AXIS_nYnXnZ = 43, /**< (x, y, z) into (-y, -x, -z) */
+    KYREL_AXIS_nZnXnY = 44, /**< (x, y, z) into (-z, -x, -y) */
+    KYREL_AXIS_nXnZnY = 45, /**< (x, y, z) into (-x, -z, -y) */
+    KYREL_AXIS_nYnZnX = 46, /**< (x, y, z) into (-y, -z, -x) */
+    KYREL_AXIS_nZnYnX = 47, /**< (x, y, z) into (-z, -y, -x) */
+    KYREL_AXIS_COUNT = 48,  /**< the number of conventions */
 };
 
 /* ---------------------------------------------------------------------------------------------------------
@@ -144,9 +148,9 @@ enum {
 
 /** Modes of a stream: what Kyrel_StreamOpenFile, Kyrel_StreamOpenMemory and Kyrel_StreamSetMode take. */
 enum {
-    KYREL_STREAM_READ = 0,   /* reads from the start */
-    KYREL_STREAM_WRITE = 1,  /* writes from empty */
-    KYREL_STREAM_APPEND = 2, /* writes after what is there */
+    KYREL_STREAM_READ = 0,   /**< reads from the start */
+    KYREL_STREAM_WRITE = 1,  /**< writes from empty */
+    KYREL_STREAM_APPEND = 2, /**< writes after what is there */
 };
 
 /* ---------------------------------------------------------------------------------------------------------
@@ -158,38 +162,38 @@ enum {
 
 /** What a search found: KYREL_FIND_DATA::type. */
 enum {
-    KYREL_ENTRY_NONE = 0,    /* nothing: the search is over */
-    KYREL_ENTRY_FOLDER = 1,  /* a folder */
-    KYREL_ENTRY_EMITTER = 2, /* an entry that loads as an emitter: a template, picture, text or model */
+    KYREL_ENTRY_NONE = 0,    /**< nothing: the search is over */
+    KYREL_ENTRY_FOLDER = 1,  /**< a folder */
+    KYREL_ENTRY_EMITTER = 2, /**< an entry that loads as an emitter: a template, picture, text or model */
 };
 
 /** What a search looks for: the mode of Kyrel_FindFirst. */
 enum {
-    KYREL_SEARCH_FOLDERS = 1,
-    KYREL_SEARCH_EMITTERS = 2,
-    KYREL_SEARCH_ALL = 3, /* also asked for by 0 */
+    KYREL_SEARCH_FOLDERS = 1,  /**< folders only */
+    KYREL_SEARCH_EMITTERS = 2, /**< emitter entries only */
+    KYREL_SEARCH_ALL = 3,      /**< also asked for by 0 */
 };
 
 /** The host's record of one search through a folder. Kyrel_FindFirst fills it and Kyrel_FindNext carries it on;
  *  the host keeps it between the calls and leaves `folder` and `index` as they are. Searches with different
  *  records are independent, and none changes the current folder. */
 typedef struct KYREL_FIND_DATA {
-    int type;         /* KYREL_ENTRY_* of the entry found */
-    const char* name; /* its name, owned by the file: valid until the file is closed; null at the end */
-    bool animated;    /* a folder's animate flag as stored; always true for an emitter entry */
-    int mode;         /* the KYREL_SEARCH_* mode of the search */
-    void* folder;     /* the folder searched (the library's own) */
-    int index;        /* the place of the last child examined (the library's own) */
+    int type;         /**< KYREL_ENTRY_* of the entry found */
+    const char* name; /**< its name, owned by the file: valid until the file is closed; null at the end */
+    bool animated;    /**< a folder's animate flag as stored; always true for an emitter entry */
+    int mode;         /**< the KYREL_SEARCH_* mode of the search */
+    void* folder;     /**< the folder searched (the library's own) */
+    int index;        /**< the place of the last child examined (the library's own) */
 } KYREL_FIND_DATA;
 
 /** A static texture atlas an effect file was built for. The texts are owned by the file and valid until it is
  *  closed. */
 typedef struct KYREL_STATIC_ATLAS {
-    const char* name;       /* the atlas picture's name */
-    const char* atlas_name; /* the name the file gives its atlases as a whole, the same for each of them */
-    int width;              /* in pixels */
-    int height;             /* in pixels */
-    uint32_t file_id;       /* the ID of the file that names the atlas */
+    const char* name;       /**< the atlas picture's name */
+    const char* atlas_name; /**< the name the file gives its atlases as a whole, the same for each of them */
+    int width;              /**< in pixels */
+    int height;             /**< in pixels */
+    uint32_t file_id;       /**< the ID of the file that names the atlas */
 } KYREL_STATIC_ATLAS;
 
 #if UINTPTR_MAX == UINT64_MAX
@@ -203,29 +207,29 @@ KYREL_STATIC_ASSERT(sizeof(KYREL_STATIC_ATLAS) == 32, static_atlas_is_32_bytes);
 
 /** How the library camera places itself for each emitter: KYREL_CAMERA::type. */
 typedef enum KYREL_CAMERA_ENUM {
-    KYREL_CAMERA_FREE = 0,   /* at the position, looking along the direction */
-    KYREL_CAMERA_TARGET = 1, /* at the position, looking at the emitter; the direction is not used */
-    KYREL_CAMERA_FOLLOW = 2, /* looking along the direction from 1000 units behind the emitter */
+    KYREL_CAMERA_FREE = 0,   /**< at the position, looking along the direction */
+    KYREL_CAMERA_TARGET = 1, /**< at the position, looking at the emitter; the direction is not used */
+    KYREL_CAMERA_FOLLOW = 2, /**< looking along the direction from 1000 units behind the emitter */
 } KYREL_CAMERA_ENUM;
 
 /** The library camera: the one camera all emitters face and measure distances from. */
 typedef struct KYREL_CAMERA {
-    int type;                 /* a KYREL_CAMERA_ENUM */
-    KYREL_POSITION position;  /* the eye */
-    KYREL_POSITION direction; /* where it looks; any length but 0 */
+    int type;                 /**< a KYREL_CAMERA_ENUM */
+    KYREL_POSITION position;  /**< the eye */
+    KYREL_POSITION direction; /**< where it looks; any length but 0 */
 } KYREL_CAMERA;
 
 /** A view through a camera of an effect file. */
 typedef struct KYREL_VIEW {
-    KYREL_POSITION position;  /* the eye */
-    KYREL_POSITION direction; /* unit length */
-    KYREL_POSITION up;        /* unit length */
-    float field_of_view;      /* in radians */
-    float aspect;             /* width over height */
-    float near_plane;
-    float far_plane;
-    int width;  /* of the viewport, in pixels */
-    int height; /* of the viewport, in pixels */
+    KYREL_POSITION position;  /**< the eye */
+    KYREL_POSITION direction; /**< unit length */
+    KYREL_POSITION up;        /**< unit length */
+    float field_of_view;      /**< in radians */
+    float aspect;             /**< width over height */
+    float near_plane;         /**< distance from the eye to the near clipping plane */
+    float far_plane;          /**< distance from the eye to the far clipping plane */
+    int width;                /**< of the viewport, in pixels */
+    int height;               /**< of the viewport, in pixels */
 } KYREL_VIEW;
 
 KYREL_STATIC_ASSERT(sizeof(KYREL_CAMERA) == 28, camera_is_28_bytes);
@@ -237,51 +241,55 @@ KYREL_STATIC_ASSERT(sizeof(KYREL_VIEW) == 60, view_is_60_bytes);
 
 /** The kinds of a user variable: KYREL_VARIABLE::kind. */
 enum {
-    KYREL_VARIABLE_BOOL = 0,
-    KYREL_VARIABLE_INT = 1,
-    KYREL_VARIABLE_FLOAT = 2,
-    KYREL_VARIABLE_STRING = 3,
-    KYREL_VARIABLE_DIAGRAM = 4, /* a value drawn from a range that changes over the emitter's time */
+    KYREL_VARIABLE_BOOL = 0,    /**< true or false, in the first byte of the value */
+    KYREL_VARIABLE_INT = 1,     /**< a 32-bit int */
+    KYREL_VARIABLE_FLOAT = 2,   /**< a 32-bit float */
+    KYREL_VARIABLE_STRING = 3,  /**< a zero-terminated text, by pointer */
+    KYREL_VARIABLE_DIAGRAM = 4, /**< a value drawn from a range that changes over the emitter's time */
 };
 
 /** What a particle type does when its emitter is moved with a tail (Kyrel_SetEmitterPositionWithTail). */
 typedef struct KYREL_TAIL {
-    int existing_particles; /* particles there before the move: 0 spread along the tail, 1 deleted, 2 moved
+    int existing_particles; /**< particles there before the move: 0 spread along the tail, 1 deleted, 2 moved
                                with the emitter, 3 kept in their place, 4 kept in their place only when the
                                emitter does not move its particles; any other value acts as 3 */
-    float particle_factor;  /* multiplies the number of particles the type's number curve gives */
-    int particle_count;     /* a fixed number of tail particles; 0 takes it from the number curve */
-    float distance_unit;    /* above 0: factor and count are multiplied by the move's length over this */
-    float step;             /* distance between tail particles; 0 derives it from the count */
-    bool random_placement;  /* tail particles at random points of the tail, unless a step is set */
-    bool without_parent;    /* born as if the type had no parent type, at random birth angles */
-    bool along_the_tail;    /* each tail particle heads along the tail */
-    float curve_position;   /* per cent at which the type's curves are read for the tail; outside 0..100
+    float particle_factor;  /**< multiplies the number of particles the type's number curve gives */
+    int particle_count;     /**< a fixed number of tail particles; 0 takes it from the number curve */
+    float distance_unit;    /**< above 0: factor and count are multiplied by the move's length over this */
+    float step;             /**< distance between tail particles; 0 derives it from the count */
+    bool random_placement;  /**< tail particles at random points of the tail, unless a step is set */
+    bool without_parent;    /**< born as if the type had no parent type, at random birth angles */
+    bool along_the_tail;    /**< each tail particle heads along the tail */
+    float curve_position;   /**< per cent at which the type's curves are read for the tail; outside 0..100
                                the emitter's own position is used */
-    float age_from;         /* per cent: tail particles are born already aged by a per cent between these */
-    float age_to;
-    float size_at_head; /* size at the new position; with size_at_end, 0 and 0 keep the type's size */
-    float size_at_end;  /* size at the old position */
-    bool after_the_end; /* the type also makes a tail once the emitter is past its end or interrupted */
+    float age_from;         /**< per cent: tail particles are born already aged by a per cent between these */
+    float age_to;           /**< the upper end of that range, in per cent */
+    float size_at_head;     /**< size at the new position; with size_at_end, 0 and 0 keep the type's size */
+    float size_at_end;      /**< size at the old position */
+    bool after_the_end;     /**< the type also makes a tail once the emitter is past its end or interrupted */
 } KYREL_TAIL;
 
 /** One action of a particle type: what its particles do when an event happens to them. */
 typedef struct KYREL_ACTION {
-    int event;              /* 0 creation, 1 destruction, 2 existence, 3 obstacle, 4 magnet, 5 wind */
-    int source;             /* handle of the obstacle, magnet emitter or wind; 0 for events 0 to 2 */
-    int action;             /* what the particle does */
-    float factor;           /* bounce or push factor of action 3 */
-    int magnet_source_type; /* particle type of a magnet emitter; -1 for any */
-    int magnet_kind;        /* the magnet's properties, for action 3 of event 4 */
-    int magnet_radius;
-    float magnet_centre_strength;
-    float magnet_radius_strength;
-    int spawn_emitter;  /* handle of the emitter to give birth in; below 1 for the particle's own */
-    int spawn_type;     /* particle type born; -1 for none */
-    int spawn_kind;     /* how the born particles take their direction */
-    float inherited[8]; /* values passed to born particles, -1.0 for those not inherited: angle,
-                           size, velocity, weight, spin, angular velocity, motion randomness,
-                           visibility */
+    int event;                    /**< 0 creation, 1 destruction, 2 existence, 3 obstacle, 4 magnet, 5 wind */
+    int source;                   /**< handle of the obstacle, magnet emitter or wind; 0 for events 0 to 2 */
+    int action;                   /**< what the particle does: 0 report the event, 1 die, 2 stop, 3 take the factor
+                                      (a magnet: its pull), 4 give birth, 5 (magnets) have a particle of the source
+                                      type born where it arrives */
+    float factor;                 /**< bounce or push factor of action 3 */
+    int magnet_source_type;       /**< particle type of a magnet emitter; -1 for any */
+    int magnet_kind;              /**< how the magnet picks the point it draws a particle to, for action 3 of event
+                                      4: 0 along any of its source's birth directions, 1 along the one towards the
+                                      particle, 2 along the one away from it */
+    int magnet_radius;            /**< how far the pull reaches, in world units */
+    float magnet_centre_strength; /**< the pull at the magnet, in units per second */
+    float magnet_radius_strength; /**< the pull at its reach; in between it runs in a straight line */
+    int spawn_emitter;            /**< handle of the emitter to give birth in; below 1 for the particle's own */
+    int spawn_type;               /**< particle type born; -1 for none */
+    int spawn_kind;               /**< how the born particles take their direction: 0 drawn in their own range, 1
+                                      along the direction the event hands over, 2 against it */
+    float inherited[8];           /**< values passed to born particles, -1.0 for those not inherited: angle, size,
+                                      velocity, weight, spin, angular velocity, motion randomness, visibility */
 } KYREL_ACTION;
 
 /** A user variable of an emitter or particle type. Its value follows the kind with nothing between them:
@@ -290,9 +298,9 @@ typedef struct KYREL_ACTION {
  *  long as its emitter. */
 #pragma pack(push, 4)
 typedef struct KYREL_VARIABLE {
-    const char* name;       /* at 0 */
-    int kind;               /* at 8: KYREL_VARIABLE_* */
-    unsigned char value[8]; /* at 12: packed to 4, so no gap after the kind */
+    const char* name;       /**< at 0: the variable's name */
+    int kind;               /**< at 8: KYREL_VARIABLE_* */
+    unsigned char value[8]; /**< at 12: the value, as the kind says; packed to 4, so no gap after the kind */
 } KYREL_VARIABLE;
 #pragma pack(pop)
 
@@ -308,115 +316,116 @@ KYREL_STATIC_ASSERT(sizeof(KYREL_VARIABLE) == 20, variable_is_20_bytes);
 
 /** A particle as the host walks it (Kyrel_GetNextParticle). */
 typedef struct KYREL_PARTICLE {
-    float x; /* position, in the host's axes */
-    float y;
-    float z;
-    float size;        /* width of its quad */
-    float size_factor; /* height over width: 1.0 for a square particle */
-    float angle;       /* in degrees */
-    uint32_t colour;   /* alpha in the top byte, then the three colour bytes */
+    float x;           /**< position, in the host's axes */
+    float y;           /**< position, in the host's axes */
+    float z;           /**< position, in the host's axes */
+    float size;        /**< width of its quad */
+    float size_factor; /**< height over width: 1.0 for a square particle */
+    float angle;       /**< in degrees */
+    uint32_t colour;   /**< alpha, blue, green and red, from the most significant byte */
 } KYREL_PARTICLE;
 
 /** The whole stored state of a particle, of which KYREL_PARTICLE is the start. Positions are relative to the
  *  emitter, or to the parent particle while the particle is attached to one. */
 typedef struct KYREL_PARTICLE_EX {
-    float x;
-    float y;
-    float z;
-    float size;
-    float size_factor;
-    float angle;
-    uint32_t colour;
-    uint32_t life_left;               /* in milliseconds; 0 for a slot that holds no particle */
-    struct KYREL_PARTICLE_EX* parent; /* the particle it is attached to, or null */
-    float emitter_rotation;           /* degrees it has turned about the emitter */
-    uint32_t flags;                   /* the library's own */
-    KYREL_QUATERNION orientation;     /* its 3D orientation */
+    float x;                          /**< as in KYREL_PARTICLE */
+    float y;                          /**< as in KYREL_PARTICLE */
+    float z;                          /**< as in KYREL_PARTICLE */
+    float size;                       /**< as in KYREL_PARTICLE */
+    float size_factor;                /**< as in KYREL_PARTICLE */
+    float angle;                      /**< as in KYREL_PARTICLE */
+    uint32_t colour;                  /**< as in KYREL_PARTICLE */
+    uint32_t life_left;               /**< in milliseconds; 0 for a slot that holds no particle */
+    struct KYREL_PARTICLE_EX* parent; /**< the particle it is attached to, or null */
+    float emitter_rotation;           /**< degrees it has turned about the emitter */
+    uint32_t flags;                   /**< the library's own */
+    KYREL_QUATERNION orientation;     /**< its 3D orientation */
 } KYREL_PARTICLE_EX;
 
 /** What happened to a particle: KYREL_EVENT::kind. */
 typedef enum KYREL_EVENT_ENUM {
-    KYREL_EVENT_CREATION = 0,
-    KYREL_EVENT_DESTRUCTION = 1,
-    KYREL_EVENT_EXISTENCE = 2, /* a step of a living particle */
-    KYREL_EVENT_COLLISION = 3, /* a hit on an obstacle */
-    KYREL_EVENT_MAGNET = 4,    /* a magnet's pull */
-    KYREL_EVENT_WIND = 5,
+    KYREL_EVENT_CREATION = 0,    /**< a particle was born */
+    KYREL_EVENT_DESTRUCTION = 1, /**< a particle died */
+    KYREL_EVENT_EXISTENCE = 2,   /**< a step of a living particle */
+    KYREL_EVENT_COLLISION = 3,   /**< a hit on an obstacle */
+    KYREL_EVENT_MAGNET = 4,      /**< a magnet's pull */
+    KYREL_EVENT_WIND = 5,        /**< a wind's push */
 } KYREL_EVENT_ENUM;
 
 /** One event of the last update (Kyrel_GetNextEvent). Positions are world positions in the host's axes. */
 typedef struct KYREL_EVENT {
-    int kind;          /* a KYREL_EVENT_ENUM */
-    uint32_t particle; /* the particle's descriptor, for the Kyrel_Particle* calls; 0 names none */
-    KYREL_POSITION position;
-    KYREL_POSITION second; /* existence and magnet: the position after the step; collision: the hit point */
-    KYREL_POSITION third;  /* collision: the direction the particle leaves in */
+    int kind;                /**< a KYREL_EVENT_ENUM */
+    uint32_t particle;       /**< the particle's descriptor, for the Kyrel_Particle* calls; 0 names none */
+    KYREL_POSITION position; /**< where it was: before the step for existence and magnet events */
+    KYREL_POSITION second;   /**< existence and magnet: the position after the step; collision: the hit point;
+                                the position again for the other kinds */
+    KYREL_POSITION third;    /**< collision: the direction the particle leaves in; zero for the other kinds */
 } KYREL_EVENT;
 
 /** Kinds of birth-place limiter: KYREL_LIMITER::type. */
 enum {
-    KYREL_LIMITER_NONE = 0,
-    KYREL_LIMITER_RECTANGLE = 1,
-    KYREL_LIMITER_CIRCLE = 2,
-    KYREL_LIMITER_BOX = 3,    /* 3D emitters only */
-    KYREL_LIMITER_SPHERE = 4, /* 3D emitters only */
+    KYREL_LIMITER_NONE = 0,      /**< births anywhere */
+    KYREL_LIMITER_RECTANGLE = 1, /**< inside a rectangle */
+    KYREL_LIMITER_CIRCLE = 2,    /**< inside a circle */
+    KYREL_LIMITER_BOX = 3,       /**< 3D emitters only */
+    KYREL_LIMITER_SPHERE = 4,    /**< 3D emitters only */
 };
 
 /** A zone outside which an emitter's new particles are not born. */
 typedef struct KYREL_LIMITER {
-    int type;                /* KYREL_LIMITER_* */
-    KYREL_POSITION position; /* the zone's corner (rectangle, box) or centre (circle, sphere) */
-    KYREL_POSITION size;     /* width, height and depth of a rectangle or box */
-    float radius;            /* of a circle or sphere */
+    int type;                /**< KYREL_LIMITER_* */
+    KYREL_POSITION position; /**< the zone's corner (rectangle, box) or centre (circle, sphere) */
+    KYREL_POSITION size;     /**< width, height and depth of a rectangle or box */
+    float radius;            /**< of a circle or sphere */
 } KYREL_LIMITER;
 
 /** An axis-aligned box: its smallest and largest corner. */
 typedef struct KYREL_BBOX {
-    KYREL_POSITION minimum;
-    KYREL_POSITION maximum;
+    KYREL_POSITION minimum; /**< the smallest corner */
+    KYREL_POSITION maximum; /**< the largest corner */
 } KYREL_BBOX;
 
 /** One key of an emitter's position, scale, rotation or opacity track, or of a particle type's path. Each kind
  *  uses its own fields. */
 typedef struct KYREL_KEY {
-    double time;              /* in milliseconds */
-    KYREL_POSITION position;  /* position keys */
-    KYREL_POSITION handle_in; /* position keys: the curve's handles, relative to the key */
-    KYREL_POSITION handle_out;
-    float scale;               /* scale keys */
-    int turns;                 /* rotation keys: whole turns on top of the rotation */
-    KYREL_QUATERNION rotation; /* rotation keys */
-    float opacity;             /* opacity keys */
+    double time;               /**< in milliseconds */
+    KYREL_POSITION position;   /**< position keys */
+    KYREL_POSITION handle_in;  /**< position keys: the curve's handles, relative to the key */
+    KYREL_POSITION handle_out; /**< position keys: the handle towards the next key */
+    float scale;               /**< scale keys */
+    int turns;                 /**< rotation keys: whole turns on top of the rotation */
+    KYREL_QUATERNION rotation; /**< rotation keys */
+    float opacity;             /**< opacity keys */
 } KYREL_KEY;
 
 /** The orientation of a locked particle type's quads. */
 typedef struct KYREL_ORIENTATION {
-    int mode; /* 0 to 8: modes 0 and 5 are bound to the x axis, 1 and 6 to y, 2 and 7 to z, 3 and 8 to the
+    int mode; /**< 0 to 8: modes 0 and 5 are bound to the x axis, 1 and 6 to y, 2 and 7 to z, 3 and 8 to the
                  vector below, 4 to no axis; the file alone can set 9, which follows each particle's motion */
-    float x;  /* the vector of modes 3 and 8, in the host's axes; 0 for the others */
-    float y;
-    float z;
+    float x;  /**< the vector of modes 3 and 8, in the host's axes; 0 for the others */
+    float y;  /**< the vector of modes 3 and 8 */
+    float z;  /**< the vector of modes 3 and 8 */
 } KYREL_ORIENTATION;
 
 /** Properties of one particle, for Kyrel_ParticleGetProperty and Kyrel_ParticleSetProperty. Apart from angle
  *  and size, each reads as its value now, at the particle's point of life. */
 enum {
-    KYREL_PROPERTY_ANGLE = 0, /* degrees */
-    KYREL_PROPERTY_SIZE = 1,
-    KYREL_PROPERTY_VELOCITY = 2,
-    KYREL_PROPERTY_WEIGHT = 3,
-    KYREL_PROPERTY_SPIN = 4,
-    KYREL_PROPERTY_ANGULAR_VELOCITY = 5,
-    KYREL_PROPERTY_MOTION_RANDOMNESS = 6,
-    KYREL_PROPERTY_VISIBILITY = 7, /* per cent */
-    KYREL_PROPERTY_COUNT = 8,
+    KYREL_PROPERTY_ANGLE = 0,             /**< degrees */
+    KYREL_PROPERTY_SIZE = 1,              /**< the width of its quad */
+    KYREL_PROPERTY_VELOCITY = 2,          /**< its speed */
+    KYREL_PROPERTY_WEIGHT = 3,            /**< how fast it falls */
+    KYREL_PROPERTY_SPIN = 4,              /**< how fast its angle turns, in degrees per second */
+    KYREL_PROPERTY_ANGULAR_VELOCITY = 5,  /**< how fast it circles about the emitter */
+    KYREL_PROPERTY_MOTION_RANDOMNESS = 6, /**< how far its motion wanders at random */
+    KYREL_PROPERTY_VISIBILITY = 7,        /**< per cent */
+    KYREL_PROPERTY_COUNT = 8,             /**< the number of properties */
 };
 
 /** Loop modes of an emitter: Kyrel_SetLoopMode. */
 enum {
-    KYREL_LOOP_RESTART = 0,  /* at the second interval mark creation stops, and the emitter starts again */
-    KYREL_LOOP_INTERVAL = 1, /* at the second mark the clock jumps back to the first */
-    KYREL_LOOP_HOLD = 2,     /* the clock holds at the second mark */
+    KYREL_LOOP_RESTART = 0,  /**< at the second interval mark creation stops, and the emitter starts again */
+    KYREL_LOOP_INTERVAL = 1, /**< at the second mark the clock jumps back to the first */
+    KYREL_LOOP_HOLD = 2,     /**< the clock holds at the second mark */
 };
 
 KYREL_STATIC_ASSERT(sizeof(KYREL_PARTICLE) == 28, particle_is_28_bytes);
@@ -435,45 +444,45 @@ KYREL_STATIC_ASSERT(sizeof(KYREL_PARTICLE_EX) == 64, particle_ex_is_64_bytes);
 
 /** A straight piece between two points. */
 typedef struct KYREL_SEGMENT {
-    KYREL_POSITION start;
-    KYREL_POSITION end;
+    KYREL_POSITION start; /**< where it starts */
+    KYREL_POSITION end;   /**< where it ends */
 } KYREL_SEGMENT;
 
 /** A triangle of an obstacle or model: its corners A, B and C. */
 typedef struct KYREL_TRIANGLE {
-    KYREL_POSITION a;
-    KYREL_POSITION b;
-    KYREL_POSITION c;
+    KYREL_POSITION a; /**< the first corner */
+    KYREL_POSITION b; /**< the second corner */
+    KYREL_POSITION c; /**< the third corner */
 } KYREL_TRIANGLE;
 
 /** Shapes of an obstacle: KYREL_OBSTACLE::type. */
 enum {
-    KYREL_OBSTACLE_SPHERE = 3,    /* a ball of `radius` about the obstacle's position */
-    KYREL_OBSTACLE_TRIANGLES = 4, /* `triangle_count` triangles, relative to the obstacle's position */
+    KYREL_OBSTACLE_SPHERE = 3,    /**< a ball of `radius` about the obstacle's position */
+    KYREL_OBSTACLE_TRIANGLES = 4, /**< `triangle_count` triangles, relative to the obstacle's position */
 };
 
 /** The shape of an obstacle, as the host describes it. */
 typedef struct KYREL_OBSTACLE {
-    int type;                  /* KYREL_OBSTACLE_* */
-    float radius;              /* a sphere's */
-    int triangle_count;        /* read for a triangle list only */
-    KYREL_TRIANGLE* triangles; /* triangle_count triangles, in the host's axes; read for a triangle list only */
+    int type;                  /**< KYREL_OBSTACLE_* */
+    float radius;              /**< a sphere's */
+    int triangle_count;        /**< read for a triangle list only */
+    KYREL_TRIANGLE* triangles; /**< triangle_count triangles, in the host's axes; read for a triangle list only */
 } KYREL_OBSTACLE;
 
 /** A wind: the direction it blows in and its strength. */
 typedef struct KYREL_WIND {
-    float x; /* direction, in the host's axes */
-    float y;
-    float z;
-    float velocity;
+    float x;        /**< direction, in the host's axes */
+    float y;        /**< direction, in the host's axes */
+    float z;        /**< direction, in the host's axes */
+    float velocity; /**< how hard it blows */
 } KYREL_WIND;
 
 /** Kinds of physics object: the `kind` of Kyrel_DestroyPhysicObject and its siblings. Kyrel_GetAttachedPhysicObjects
  *  also counts magnets. */
 enum {
-    KYREL_PHYSIC_OBSTACLE = 0,
-    KYREL_PHYSIC_WIND = 1,
-    KYREL_PHYSIC_MAGNET = 2, /* attachments only: a magnet is another emitter's particle type */
+    KYREL_PHYSIC_OBSTACLE = 0, /**< an obstacle */
+    KYREL_PHYSIC_WIND = 1,     /**< a wind */
+    KYREL_PHYSIC_MAGNET = 2,   /**< attachments only: a magnet is another emitter's particle type */
 };
 
 KYREL_STATIC_ASSERT(sizeof(KYREL_SEGMENT) == 24, segment_is_24_bytes);
@@ -489,202 +498,202 @@ KYREL_STATIC_ASSERT(sizeof(KYREL_OBSTACLE) == 24, obstacle_is_24_bytes);
 
 /** Vertex attributes present: KYREL_VERTEX_FORMAT::flags. */
 enum {
-    KYREL_VERTEX_COLOUR = 1,         /* one colour word per vertex */
-    KYREL_VERTEX_NORMAL = 2,         /* three floats per vertex */
-    KYREL_VERTEX_TANGENT = 4,        /* a tangent and a binormal, three floats each */
-    KYREL_VERTEX_PACKED_TEXTURE = 8, /* texture coordinates packed four floats to an array */
+    KYREL_VERTEX_COLOUR = 1,         /**< one colour word per vertex */
+    KYREL_VERTEX_NORMAL = 2,         /**< three floats per vertex */
+    KYREL_VERTEX_TANGENT = 4,        /**< a tangent and a binormal, three floats each */
+    KYREL_VERTEX_PACKED_TEXTURE = 8, /**< texture coordinates packed four floats to an array */
 };
 
 /** Which vertex attributes the prepared arrays hold. */
 typedef struct KYREL_VERTEX_FORMAT {
-    uint32_t flags;    /* KYREL_VERTEX_* */
-    int texture_count; /* coordinate sets; with KYREL_VERTEX_PACKED_TEXTURE single floats (two per set) */
+    uint32_t flags;    /**< KYREL_VERTEX_* */
+    int texture_count; /**< coordinate sets; with KYREL_VERTEX_PACKED_TEXTURE single floats (two per set) */
 } KYREL_VERTEX_FORMAT;
 
 /** What Kyrel_PrepareRenderArrays gathered. With nothing to draw every count is 0 and `format` is left as it
  *  was. */
 typedef struct KYREL_RENDERING_START {
-    int particles;              /* particles gathered: quads, ribbon pieces and meshes, once per particle */
-    int arrays;                 /* arrays to describe and set, 0 to arrays - 1 (2 when interleaved) */
-    KYREL_VERTEX_FORMAT format; /* the attributes present */
-    int vertices;               /* vertices of all arrays together */
-    int indices;                /* indices of the index array */
-    int stages;                 /* the most texture stages any portion binds */
+    int particles;              /**< particles gathered: quads, ribbon pieces and meshes, once per particle */
+    int arrays;                 /**< arrays to describe and set, 0 to arrays - 1 (2 when interleaved) */
+    KYREL_VERTEX_FORMAT format; /**< the attributes present */
+    int vertices;               /**< vertices of all arrays together */
+    int indices;                /**< indices of the index array */
+    int stages;                 /**< the most texture stages any portion binds */
 } KYREL_RENDERING_START;
 
 /** Kinds of array: KYREL_ARRAY_INFO::kind. */
 enum {
-    KYREL_ARRAY_INDICES = 0,  /* 2- or 4-byte indices */
-    KYREL_ARRAY_POSITION = 1, /* 3 floats per vertex (a 2D entry is drawn in 3D once loaded): read element_size */
-    KYREL_ARRAY_COLOUR = 2,   /* one 32-bit colour per vertex, in the colour order asked for */
-    KYREL_ARRAY_TEXTURE = 3,  /* 2 floats per vertex for coordinate set `index` (packed: up to 4) */
-    KYREL_ARRAY_NORMAL = 4,   /* 3 floats */
-    KYREL_ARRAY_TANGENT = 5,  /* 3 floats */
-    KYREL_ARRAY_BINORMAL = 6, /* 3 floats */
-    KYREL_ARRAY_VERTEX = 7,   /* every attribute interleaved, the position first */
+    KYREL_ARRAY_INDICES = 0,  /**< 2- or 4-byte indices */
+    KYREL_ARRAY_POSITION = 1, /**< 3 floats per vertex (a 2D entry is drawn in 3D once loaded): read element_size */
+    KYREL_ARRAY_COLOUR = 2,   /**< one 32-bit colour per vertex, in the colour order asked for */
+    KYREL_ARRAY_TEXTURE = 3,  /**< 2 floats per vertex for coordinate set `index` (packed: up to 4) */
+    KYREL_ARRAY_NORMAL = 4,   /**< 3 floats */
+    KYREL_ARRAY_TANGENT = 5,  /**< 3 floats */
+    KYREL_ARRAY_BINORMAL = 6, /**< 3 floats */
+    KYREL_ARRAY_VERTEX = 7,   /**< every attribute interleaved, the position first */
 };
 
 /** One array the host allocates. The library writes its elements `first` to `end` - 1 only, element v at
  *  the array's memory plus v times the stride, so the memory must hold `end` elements. */
 typedef struct KYREL_ARRAY_INFO {
-    int kind;         /* KYREL_ARRAY_* */
-    int index;        /* the coordinate set of a texture array; 0 for the others */
-    int end;          /* first + count */
-    int element_size; /* in bytes */
-    int first;        /* first vertex (or index) written */
-    int count;        /* vertices (or indices) written */
+    int kind;         /**< KYREL_ARRAY_* */
+    int index;        /**< the coordinate set of a texture array; 0 for the others */
+    int end;          /**< first + count */
+    int element_size; /**< in bytes */
+    int first;        /**< first vertex (or index) written */
+    int count;        /**< vertices (or indices) written */
 } KYREL_ARRAY_INFO;
 
 /** Byte orders of vertex colours, for Kyrel_PrepareRenderArrays, as read from the most significant byte of
  *  the 32-bit colour word. */
 enum {
-    KYREL_COLOUR_ABGR = 0,
-    KYREL_COLOUR_ARGB = 1,
-    KYREL_COLOUR_BGRA = 2,
-    KYREL_COLOUR_RGBA = 3,
+    KYREL_COLOUR_ABGR = 0, /**< alpha, blue, green, red: the particles' own order */
+    KYREL_COLOUR_ARGB = 1, /**< alpha, red, green, blue */
+    KYREL_COLOUR_BGRA = 2, /**< blue, green, red, alpha */
+    KYREL_COLOUR_RGBA = 3, /**< red, green, blue, alpha */
 };
 
 /** One portion: a run of indices drawn with one material and one render state. */
 typedef struct KYREL_PORTION {
-    int first;    /* the first index, the sum of the counts handed out before */
-    int count;    /* indices to draw */
-    int material; /* the Kyrel_GetMaterial index of the portion, or -1 while the host does not draw by
+    int first;    /**< the first index, the sum of the counts handed out before */
+    int count;    /**< indices to draw */
+    int material; /**< the Kyrel_GetMaterial index of the portion, or -1 while the host does not draw by
                      material */
 } KYREL_PORTION;
 
 /** Kinds of render-state change: KYREL_RENDER_STATE::kind, and the index into Kyrel_SetRenderStateFilter's
  *  array. A `stage` of -1 concerns no single texture stage. */
 enum {
-    KYREL_STATE_BLENDING = 0,         /* value: a KYREL_BLEND_* */
-    KYREL_STATE_STAGE_COUNT = 1,      /* value: the number of texture stages */
-    KYREL_STATE_TEXTURE = 2,          /* value: the atlas page bound to the stage */
-    KYREL_STATE_STAGE_VALUE_A = 3,    /* the stage's first setting, as its material gives it */
-    KYREL_STATE_STAGE_VALUE_B = 4,    /* the stage's second setting */
-    KYREL_STATE_COLOUR_OPERATION = 5, /* the stage's colour combiner, 0 to 5 (-1: a shader's) */
-    KYREL_STATE_COLOUR_ARGUMENT1 = 6, /* its first argument */
-    KYREL_STATE_COLOUR_ARGUMENT2 = 7, /* its second argument */
-    KYREL_STATE_ALPHA_OPERATION = 8,  /* the stage's alpha combiner, 0 to 5 (-1: a shader's) */
-    KYREL_STATE_ALPHA_ARGUMENT1 = 9,  /* its first argument */
-    KYREL_STATE_ALPHA_ARGUMENT2 = 10, /* its second argument */
-    KYREL_STATE_DEPTH_TEST = 11,      /* value 1 on, 0 off */
-    KYREL_STATE_DEPTH_WRITE = 12,     /* value 1 on, 0 off */
-    KYREL_STATE_OPACITY_UNSET = 13,   /* value -1: forget the opacity mode before the next change */
-    KYREL_STATE_NOT_OPAQUE = 14,      /* value 1 for a blended portion, 0 for an opaque one */
-    KYREL_STATE_RESERVED_15 = 15,     /* never reported */
-    KYREL_STATE_RESERVED_16 = 16,     /* never reported */
-    KYREL_STATE_KIND_COUNT = 17,
+    KYREL_STATE_BLENDING = 0,         /**< value: a KYREL_BLEND_* */
+    KYREL_STATE_STAGE_COUNT = 1,      /**< value: the number of texture stages */
+    KYREL_STATE_TEXTURE = 2,          /**< value: the atlas page bound to the stage */
+    KYREL_STATE_STAGE_VALUE_A = 3,    /**< the stage's first setting, as its material gives it */
+    KYREL_STATE_STAGE_VALUE_B = 4,    /**< the stage's second setting */
+    KYREL_STATE_COLOUR_OPERATION = 5, /**< the stage's colour combiner, 0 to 5 (-1: a shader's) */
+    KYREL_STATE_COLOUR_ARGUMENT1 = 6, /**< its first argument */
+    KYREL_STATE_COLOUR_ARGUMENT2 = 7, /**< its second argument */
+    KYREL_STATE_ALPHA_OPERATION = 8,  /**< the stage's alpha combiner, 0 to 5 (-1: a shader's) */
+    KYREL_STATE_ALPHA_ARGUMENT1 = 9,  /**< its first argument */
+    KYREL_STATE_ALPHA_ARGUMENT2 = 10, /**< its second argument */
+    KYREL_STATE_DEPTH_TEST = 11,      /**< value 1 on, 0 off */
+    KYREL_STATE_DEPTH_WRITE = 12,     /**< value 1 on, 0 off */
+    KYREL_STATE_OPACITY_UNSET = 13,   /**< value -1: forget the opacity mode before the next change */
+    KYREL_STATE_NOT_OPAQUE = 14,      /**< value 1 for a blended portion, 0 for an opaque one */
+    KYREL_STATE_RESERVED_15 = 15,     /**< never reported */
+    KYREL_STATE_RESERVED_16 = 16,     /**< never reported */
+    KYREL_STATE_KIND_COUNT = 17,      /**< the number of kinds */
 };
 
 /** One render-state change, to apply before drawing the portion it belongs to. */
 typedef struct KYREL_RENDER_STATE {
-    int kind; /* KYREL_STATE_* */
-    int value;
-    int stage; /* the texture stage, or -1 */
+    int kind;  /**< KYREL_STATE_* */
+    int value; /**< the new value, as the kind says */
+    int stage; /**< the texture stage, or -1 */
 } KYREL_RENDER_STATE;
 
 /** Blending modes: KYREL_MATERIAL::blending and the value of a KYREL_STATE_BLENDING change. */
 enum {
-    KYREL_BLEND_NORMAL = 0,  /* alpha blended */
-    KYREL_BLEND_ADD = 1,     /* added to what is drawn */
-    KYREL_BLEND_OPACITY = 2, /* opaque; masked materials report this too */
+    KYREL_BLEND_NORMAL = 0,  /**< alpha blended */
+    KYREL_BLEND_ADD = 1,     /**< added to what is drawn */
+    KYREL_BLEND_OPACITY = 2, /**< opaque; masked materials report this too */
 };
 
 /** One texture stage of a material. */
 typedef struct KYREL_MATERIAL_STAGE {
-    int value_a; /* the stage's two settings, as its material gives them */
-    int value_b;
-    int colour_operation; /* 0 to 5; -1 where a shader program combines */
-    int colour_argument1;
-    int colour_argument2;
-    int alpha_operation; /* 0 to 5; -1 where a shader program combines */
-    int alpha_argument1;
-    int alpha_argument2;
+    int value_a;          /**< the stage's first setting, as its material gives it */
+    int value_b;          /**< its second setting */
+    int colour_operation; /**< 0 to 5; -1 where a shader program combines */
+    int colour_argument1; /**< its first argument */
+    int colour_argument2; /**< its second argument */
+    int alpha_operation;  /**< 0 to 5; -1 where a shader program combines */
+    int alpha_argument1;  /**< its first argument */
+    int alpha_argument2;  /**< its second argument */
 } KYREL_MATERIAL_STAGE;
 
 /** Bits of KYREL_MATERIAL::flags. */
 enum {
-    KYREL_MATERIAL_NOT_ADDITIVE = 1, /* the blending relies on the pictures' alpha: normal, and masked */
-    KYREL_MATERIAL_DEPTH_WRITE = 2,  /* writes depth; only while the z-buffer is enabled */
-    KYREL_MATERIAL_BLENDED = 4,      /* blended (normal or add); only while the z-buffer is enabled */
+    KYREL_MATERIAL_NOT_ADDITIVE = 1, /**< the blending relies on the pictures' alpha: normal, and masked */
+    KYREL_MATERIAL_DEPTH_WRITE = 2,  /**< writes depth; only while the z-buffer is enabled */
+    KYREL_MATERIAL_BLENDED = 4,      /**< blended (normal or add); only while the z-buffer is enabled */
 };
 
 /** Bits of KYREL_MATERIAL::vertex_flags. */
 enum {
-    KYREL_MATERIAL_VERTEX_COLOUR = 1, /* its vertices have colours */
+    KYREL_MATERIAL_VERTEX_COLOUR = 1, /**< its vertices have colours */
 };
 
 /** One material of the list the host draws by (Kyrel_GetMaterial). */
 typedef struct KYREL_MATERIAL {
-    int blending;                       /* a KYREL_BLEND_* */
-    int stage_count;                    /* entries of `stages` */
-    const KYREL_MATERIAL_STAGE* stages; /* owned by the library, valid while the library is loaded */
-    int flags;                          /* KYREL_MATERIAL_* */
-    int vertex_flags;                   /* KYREL_MATERIAL_VERTEX_* */
-    int texture_count;                  /* texture-coordinate sets of its vertices */
+    int blending;                       /**< a KYREL_BLEND_* */
+    int stage_count;                    /**< entries of `stages` */
+    const KYREL_MATERIAL_STAGE* stages; /**< owned by the library, valid while the library is loaded */
+    int flags;                          /**< KYREL_MATERIAL_* */
+    int vertex_flags;                   /**< KYREL_MATERIAL_VERTEX_* */
+    int texture_count;                  /**< texture-coordinate sets of its vertices */
 } KYREL_MATERIAL;
 
 /** Kinds of change the host is asked to make: KYREL_CHANGE_ATLAS::type. */
 enum {
-    KYREL_CHANGE_CREATE_PAGE = 0,     /* make a texture page of width x height */
-    KYREL_CHANGE_DELETE_PAGE = 1,     /* drop page `index`; the pages above it move down by one */
-    KYREL_CHANGE_LOAD_FRAME = 2,      /* load the picture `data` into the rectangle of page `index` */
-    KYREL_CHANGE_CLEAR_RECTANGLE = 3, /* clear the rectangle of page `index` */
-    KYREL_CHANGE_SHADER_PROGRAM = 4,  /* a shader program was registered; only type and index are set */
+    KYREL_CHANGE_CREATE_PAGE = 0,     /**< make a texture page of width x height */
+    KYREL_CHANGE_DELETE_PAGE = 1,     /**< drop page `index`; the pages above it move down by one */
+    KYREL_CHANGE_LOAD_FRAME = 2,      /**< load the picture `data` into the rectangle of page `index` */
+    KYREL_CHANGE_CLEAR_RECTANGLE = 3, /**< clear the rectangle of page `index` */
+    KYREL_CHANGE_SHADER_PROGRAM = 4,  /**< a shader program was registered; only type and index are set */
 };
 
 /** One change of the host's textures. Fields a kind does not use are 0. Names and bytes are owned by the
  *  library and stay valid until the queue has been read to its end. */
 typedef struct KYREL_CHANGE_ATLAS {
-    int type;    /* KYREL_CHANGE_* */
-    int index;   /* the page (a shader change: the program's index) */
-    int emitter; /* the emitter whose frames caused the change; 0 for the deletes of a build */
-    int x;       /* a load or a clear: the rectangle on the page, in pixels */
-    int y;
-    int width; /* a create: the page's size */
-    int height;
-    const char* file_name; /* a load: the picture's name; the create of a static page: the atlas picture's */
-    const char* path;      /* the same picture's path */
-    uint32_t data_length;  /* a load: the bytes of the picture file */
-    const unsigned char* data;
-    uint32_t static_id; /* creates and deletes of a static page: the effect file's ID; the delete of another
-                           page: all ones */
+    int type;                  /**< KYREL_CHANGE_* */
+    int index;                 /**< the page (a shader change: the program's index) */
+    int emitter;               /**< the emitter whose frames caused the change; 0 for the deletes of a build */
+    int x;                     /**< a load or a clear: the rectangle's left edge on the page, in pixels */
+    int y;                     /**< its top edge */
+    int width;                 /**< a create: the page's size; a load or a clear: the rectangle's */
+    int height;                /**< likewise */
+    const char* file_name;     /**< a load: the picture's name; the create of a static page: the atlas picture's */
+    const char* path;          /**< the same picture's path */
+    uint32_t data_length;      /**< a load: the bytes of the picture file */
+    const unsigned char* data; /**< a load: the data_length bytes of the picture file */
+    uint32_t static_id;        /**< creates and deletes of a static page: the effect file's ID; the delete of another
+                                  page: all ones */
 } KYREL_CHANGE_ATLAS;
 
 /** Describes one registered shader program (the index of a KYREL_CHANGE_SHADER_PROGRAM change). No exported
  *  function fills it: the record is declared so that host and library share its layout. The texts are owned
  *  by the library's program registry, which keeps them until the library is unloaded. */
 typedef struct KYREL_SHADER {
-    const char* names;           /* one line per merged technique: its number from 1, ". ", its shader's name */
-    const char* comments;        /* the same lines with each shader's comment */
-    const char* text;            /* the program text */
-    int length;                  /* of the text, in bytes */
-    int stage;                   /* 0 vertex program, 1 pixel program; -1 when there is no such program */
-    const char* profile_name;    /* null: programs carry no profile */
-    const char* profile_options; /* null likewise */
-    int profile_language;        /* -2 when there is no such program */
+    const char* names;           /**< one line per merged technique: its number from 1, ". ", its shader's name */
+    const char* comments;        /**< the same lines with each shader's comment */
+    const char* text;            /**< the program text */
+    int length;                  /**< of the text, in bytes */
+    int stage;                   /**< 0 vertex program, 1 pixel program; -1 when there is no such program */
+    const char* profile_name;    /**< null: programs carry no profile */
+    const char* profile_options; /**< null likewise */
+    int profile_language;        /**< -2 when there is no such program */
 } KYREL_SHADER;
 
 /** Kinds of value a shader uniform holds: KYREL_UNIFORM::kind. */
 enum {
-    KYREL_UNIFORM_BOOL = 0,
-    KYREL_UNIFORM_INT = 1,
-    KYREL_UNIFORM_FLOAT = 2,
-    KYREL_UNIFORM_TEXTURE = 3,
+    KYREL_UNIFORM_BOOL = 0,    /**< true or false */
+    KYREL_UNIFORM_INT = 1,     /**< 32-bit ints */
+    KYREL_UNIFORM_FLOAT = 2,   /**< 32-bit floats */
+    KYREL_UNIFORM_TEXTURE = 3, /**< a texture the program samples */
 };
 
 /** One value a merged shader program reads that the host must supply. No exported function hands these
  *  out; the record is declared so that host and library share its layout. */
 typedef struct KYREL_UNIFORM {
-    int program;      /* the program's registry index */
-    const char* name; /* the name the program text declares; owned by the library */
-    const char* path; /* where the value sits in the effect's shader library */
-    int kind;         /* KYREL_UNIFORM_* */
-    int field_count;  /* values of the kind; 0 for a texture the host binds itself */
-    int byte_size;    /* bytes at `data`: 4 per field, one per field of a bool */
-    const void* data; /* the value's bytes, kept up to date by the library; for a texture the host binds,
+    int program;      /**< the program's registry index */
+    const char* name; /**< the name the program text declares; owned by the library */
+    const char* path; /**< where the value sits in the effect's shader library */
+    int kind;         /**< KYREL_UNIFORM_* */
+    int field_count;  /**< values of the kind; 0 for a texture the host binds itself */
+    int byte_size;    /**< bytes at `data`: 4 per field, one per field of a bool */
+    const void* data; /**< the value's bytes, kept up to date by the library; for a texture the host binds,
                          the sampler register in place of an address */
-    int host_value;   /* the host's own: -1 until the host sets it */
-    void* host_data;  /* the host's own: null until the host sets it */
+    int host_value;   /**< the host's own: -1 until the host sets it */
+    void* host_data;  /**< the host's own: null until the host sets it */
 } KYREL_UNIFORM;
 
 KYREL_STATIC_ASSERT(sizeof(KYREL_VERTEX_FORMAT) == 8, vertex_format_is_8_bytes);
@@ -1094,8 +1103,10 @@ KYREL_API int Kyrel_SetSortingMode(int emitter, int mode);
  *  valid while it is loaded; null for a bad handle. */
 KYREL_API const char* Kyrel_GetEmitterName(int emitter);
 
-/** @return the birth shape of particle type `type` of the first leaf, or with a negative `type` the shape the
- *  emitter creates on now; KYREL_RESULT_ERROR for a folder without leaves and for a bad handle. */
+/** @return the birth shape of particle type `type` of the first leaf, the one it gives birth on for the types
+ *  born on its particles, or with a negative `type` the shape the emitter creates on now; KYREL_RESULT_ERROR
+ *  for a type out of range or one on whose particles nothing is born, an emitter that shows no particles of its
+ *  own, a folder without leaves and a bad handle. */
 KYREL_API int Kyrel_GetEmitterType(int emitter, int type);
 
 /** @return the ID of the emitter itself; 0 for a bad handle. */
@@ -1123,10 +1134,12 @@ KYREL_API float Kyrel_GetBackgroundRect(int emitter, int* rectangle);
  *  @return KYREL_RESULT_ERROR also for a folder's child and a null record. */
 KYREL_API int Kyrel_GetLimiter(int emitter, KYREL_LIMITER* out);
 /** Gives the emitter itself a birth-place limiter; the host's record is not changed.
- *  @return KYREL_RESULT_ERROR also for a folder's child, a null record, and a box or sphere on a 2D emitter. */
+ *  @return KYREL_RESULT_ERROR also for a folder's child, a null record, and on a 2D emitter for a type other
+ *  than KYREL_LIMITER_NONE, KYREL_LIMITER_RECTANGLE or KYREL_LIMITER_CIRCLE. */
 KYREL_API int Kyrel_SetLimiter(int emitter, const KYREL_LIMITER* limiter);
 
-/** Copies the position of the emitter itself into `out` (zeroed for a bad handle). */
+/** Copies the position of the emitter itself into `out` (zeroed for a bad handle).
+ *  @return KYREL_RESULT_SUCCESS; KYREL_RESULT_ERROR for a null record and a bad handle. */
 KYREL_API int Kyrel_GetEmitterPosition(int emitter, KYREL_POSITION* out);
 /** Moves the emitter itself, and its animated path with it; its particles follow when its position mode is
  *  on. */
@@ -1144,7 +1157,8 @@ KYREL_API int Kyrel_SetEmitterPositionWithAttachedPhysicObjects(int emitter, con
 KYREL_API int Kyrel_SetEmitterPositionWithTail(int emitter, const KYREL_POSITION* position);
 /* ---- end of tail ---- */
 
-/** Copies the direction of the emitter itself into `out` (zeroed for a bad handle). */
+/** Copies the direction of the emitter itself into `out` (zeroed for a bad handle).
+ *  @return KYREL_RESULT_SUCCESS; KYREL_RESULT_ERROR for a null record and a bad handle. */
 KYREL_API int Kyrel_GetEmitterDirection(int emitter, KYREL_QUATERNION* out);
 /** Turns the emitter itself, and its animated path with it, to `direction`; its particles turn with it when
  *  its direction mode is on.
@@ -1199,15 +1213,21 @@ KYREL_API bool Kyrel_IsDiagramEnabled(int emitter, int type, int kind);
 /** @return the diagram's factor; 1.0 when it is missing, for an emitter that shows no particles, and for a bad
  *  handle. */
 KYREL_API float Kyrel_GetDiagramFactor(int emitter, int type, int kind);
+/** Sets the diagram's factor on every leaf.
+ *  @return KYREL_RESULT_SUCCESS; KYREL_RESULT_UNSUPPORTED at the first leaf without the diagram, after setting
+ *  the leaves before it; KYREL_RESULT_ERROR for a folder without children and a bad handle. */
 KYREL_API int Kyrel_SetDiagramFactor(int emitter, int type, int kind, float factor);
 /** @return the diagram's addition; 0.0 when it is missing and for a bad handle. */
 KYREL_API float Kyrel_GetDiagramAddition(int emitter, int type, int kind);
+/** Sets the diagram's addition on every leaf. @return as Kyrel_SetDiagramFactor. */
 KYREL_API int Kyrel_SetDiagramAddition(int emitter, int type, int kind, float addition);
 /** @return the emitter diagram's factor; 1.0 when it is missing and for a bad handle. */
 KYREL_API float Kyrel_GetDiagramEmitterFactor(int emitter, int type, bool second);
+/** Sets the emitter diagram's factor on every leaf. @return as Kyrel_SetDiagramFactor. */
 KYREL_API int Kyrel_SetDiagramEmitterFactor(int emitter, int type, bool second, float factor);
 /** @return the emitter diagram's addition; 0.0 when it is missing and for a bad handle. */
 KYREL_API float Kyrel_GetDiagramEmitterAddition(int emitter, int type, bool second);
+/** Sets the emitter diagram's addition on every leaf. @return as Kyrel_SetDiagramFactor. */
 KYREL_API int Kyrel_SetDiagramEmitterAddition(int emitter, int type, bool second, float addition);
 
 /* ---- keys ---- */
@@ -1240,8 +1260,8 @@ KYREL_API int Kyrel_SetKey(int emitter, int kind, const KYREL_KEY* key, int inde
 
 /** Pixel layouts of Kyrel_ChangeImage: one grey byte, or red, green and blue bytes, per pixel. */
 enum {
-    KYREL_IMAGE_GREY = 1,
-    KYREL_IMAGE_RGB = 3,
+    KYREL_IMAGE_GREY = 1, /**< one grey byte per pixel */
+    KYREL_IMAGE_RGB = 3,  /**< red, green and blue bytes per pixel */
 };
 /** Gives birth on the pixels of an image of `width` x `height` pixels, row after row from the top, centred on
  *  the shape, one unit per pixel at 100 per cent. Pixels of brightness 32 and above (the grey byte, or the
@@ -1401,7 +1421,8 @@ KYREL_API int Kyrel_GetObstacleData(int obstacle, KYREL_OBSTACLE* out);
  *  stay. @return KYREL_RESULT_SUCCESS; KYREL_RESULT_ERROR, changing nothing, where Kyrel_CreateObstacle
  *  refuses and for a bad handle. */
 KYREL_API int Kyrel_SetObstacleData(int obstacle, const KYREL_OBSTACLE* shape, int cell);
-/** Copies the obstacle's position into `out` (zeroed for a bad handle). */
+/** Copies the obstacle's position into `out` (zeroed for a bad handle).
+ *  @return KYREL_RESULT_SUCCESS; KYREL_RESULT_ERROR for a null record and a bad handle. */
 KYREL_API int Kyrel_GetObstaclePosition(int obstacle, KYREL_POSITION* out);
 /** Moves the obstacle; one that follows a path of its effect keeps following it from the new place.
  *  @return KYREL_RESULT_SUCCESS; KYREL_RESULT_ERROR for a null record and a bad handle. */
@@ -1488,6 +1509,7 @@ KYREL_API void Kyrel_SetRenderStateFilter(const bool* kinds, bool optimise);
 
 /** Tells the library whether the host draws with a z-buffer (on at load; kept through Kyrel_DestroyAll). */
 KYREL_API void Kyrel_EnableZBuffer(bool on);
+/** @return whether the host draws with a z-buffer, as last told. */
 KYREL_API bool Kyrel_IsZBufferEnabled(void);
 
 /** @return the number of materials the host draws by; the list only grows, and survives Kyrel_DestroyAll. */
@@ -1514,6 +1536,7 @@ KYREL_API float Kyrel_CreateAtlasesForEmitters(int width, int height, int count,
 /** Sets the scale the frames start from in a build (1.0 at load; a value that is not a finite number above 0
  *  counts as 1.0). */
 KYREL_API void Kyrel_SetStartingScaleForAtlas(float scale);
+/** @return the starting scale as it was last set, also one that counts as 1.0. */
 KYREL_API float Kyrel_GetStartingScaleForAtlas(void);
 
 #ifdef __cplusplus
