@@ -73,7 +73,7 @@ public:
         if (emitter <= 0) {
             return 0;
         }
-        for (double time = 0.0; time < kWarmUpMs; time += kFrameMs) {
+        for (int frame = 0; frame < kWarmUpFrames; ++frame) {
             Kyrel_Update(emitter, kFrameMs);
         }
         return emitter;
@@ -172,7 +172,7 @@ void ObstacleUpdate(benchmark::State& state, bool grid) {
 
     const int particles_before = CountParticles(emitter);
     const uint64_t allocations_before = AllocationCount();
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         benchmark::DoNotOptimize(Kyrel_Update(emitter, kFrameMs));
     }
     const uint64_t allocations = AllocationCount() - allocations_before;

@@ -63,9 +63,12 @@ std::vector<uint8_t> BuildSpeedEffect() {
     Fountain(builder, kFlat1k, 1000);
     Fountain(builder, kFlat10k, 10000);
     Fountain(builder, kFlat60k, 60000);
-    TemplateRecord& solid = Fountain(builder, kSolid10k, 10000);
-    solid.Is3d();
-    solid.common.sorting_mode = kSortedByDistance;
+    const auto solid = [&builder](const char* name, int particles) {
+        TemplateRecord& entry = Fountain(builder, name, particles);
+        entry.Is3d();
+        entry.common.sorting_mode = kSortedByDistance;
+    };
+    solid(kSolid10k, 10000);
     Fountain(builder, kSmooth10k, 10000).interpolation = true;
 
     ParticleTypeRecord& trails = Fountain(builder, kTrail1k, 1000).ParticleType(0).Mode(kTrailMode);
@@ -84,6 +87,13 @@ std::vector<uint8_t> BuildSpeedEffect() {
     cube.frame = 0;
     cubes.ParticleType(0).meshes.entries = {cube};
     cubes.ParticleType(0).meshes.materials = {{0, 0}};
+
+    // Added after the others so that their bytes stay as they were.
+    solid(kSolid1k, 1000);
+    solid(kSolid60k, 60000);
+    Fountain(builder, kSmooth1k, 1000).interpolation = true;
+    Fountain(builder, kSmooth60k, 60000).interpolation = true;
+    Fountain(builder, kFlat50, 50);
     return builder.Build();
 }
 
@@ -102,7 +112,7 @@ int LoadSteadyFrom(int file, const char* entry) {
     if (emitter <= 0) {
         return 0;
     }
-    for (double time = 0.0; time < kWarmUpMs; time += kFrameMs) {
+    for (int frame = 0; frame < kWarmUpFrames; ++frame) {
         Kyrel_Update(emitter, kFrameMs);
     }
     return emitter;

@@ -12,17 +12,23 @@ namespace Quenvaro::benchmarks {
 
 /// One update of a host drawing 60 frames a second.
 inline constexpr double kFrameMs = 1000.0 / 60.0;
-/// Emitter time after which every fountain holds its particle count.
-inline constexpr double kWarmUpMs = 3500.0;
+/// Updates after which every fountain holds its particle count: the first frame past 3.5 seconds.
+inline constexpr int kWarmUpFrames = 211;
 
 /// The entries of the benchmark file.
 inline constexpr const char* kFlat1k = "flat_1k";
 inline constexpr const char* kFlat10k = "flat_10k";
 inline constexpr const char* kFlat60k = "flat_60k";
+/// The size of fountain a game runs by the thousand.
+inline constexpr const char* kFlat50 = "flat_50";
 /// 3-D, facing the camera and sorted by distance.
+inline constexpr const char* kSolid1k = "solid_1k";
 inline constexpr const char* kSolid10k = "solid_10k";
+inline constexpr const char* kSolid60k = "solid_60k";
 /// Simulated 30 times a second and interpolated in between.
+inline constexpr const char* kSmooth1k = "smooth_1k";
 inline constexpr const char* kSmooth10k = "smooth_10k";
+inline constexpr const char* kSmooth60k = "smooth_60k";
 /// Every drop draws the trail it leaves: a ribbon of up to six pieces.
 inline constexpr const char* kTrail1k = "trail_1k";
 /// 3-D, every drop a cube of 12 triangles, sorted by distance.

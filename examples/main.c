@@ -61,14 +61,13 @@ static int ParseOptions(int argc, char** argv, Options* options) {
             if (!(options->orbit.distance > 0.0f)) {
                 return 0;
             }
-        } else if (argv[i][0] == '-' && argv[i][1] == '-') {
+        } else if ((argv[i][0] == '-' && argv[i][1] == '-') || options->entry != NULL) {
+            /* An option not known or without its value, or a third name. */
             return 0;
         } else if (options->file == NULL) {
             options->file = argv[i];
-        } else if (options->entry == NULL) {
-            options->entry = argv[i];
         } else {
-            return 0;
+            options->entry = argv[i];
         }
     }
     return options->file != NULL;

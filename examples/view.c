@@ -21,7 +21,7 @@ static KYREL_POSITION Cross(KYREL_POSITION a, KYREL_POSITION b) {
 }
 
 static KYREL_POSITION Normalise(KYREL_POSITION a) {
-    const float length = (float)sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+    const float length = sqrtf(a.x * a.x + a.y * a.y + a.z * a.z);
     if (length > 0.0f) {
         a.x /= length;
         a.y /= length;

@@ -266,9 +266,14 @@ struct Handles {
 };
 
 // Memory the host owns, allocated to exactly the bytes asked for so that the sanitizer sees a write past it.
+// Byte i holds i times the step (all zero by default), so that what the library reads back is known.
 class Block {
 public:
-    explicit Block(size_t bytes) : bytes_(bytes), data_(new uint8_t[bytes]) { std::memset(data_.get(), 0, bytes); }
+    explicit Block(size_t bytes, size_t step = 0) : bytes_(bytes), data_(new uint8_t[bytes]) {
+        for (size_t i = 0; i < bytes; ++i) {
+            data_[i] = static_cast<uint8_t>(i * step);
+        }
+    }
     uint8_t* data() { return data_.get(); }
     size_t size() const { return bytes_; }
 
@@ -594,10 +599,7 @@ void Host::StreamCall(ExportCall call) {
         case kCallStreamWrite: {
             const int stream = streams_.Pick(in_);
             const int count = in_.Count();
-            Block bytes(static_cast<size_t>(std::max(count, 0)) * 16);
-            for (size_t i = 0; i < bytes.size(); ++i) {
-                bytes.data()[i] = static_cast<uint8_t>(i);
-            }
+            Block bytes(static_cast<size_t>(std::max(count, 0)) * 16, 1);
             Kyrel_StreamWrite(stream, count < 0 ? nullptr : bytes.data(), static_cast<uint32_t>(bytes.size()));
             break;
         }
@@ -1026,10 +1028,7 @@ void Host::KeyCall(ExportCall call) {
             // The pixels the size and format name, when they make sense; a few bytes otherwise.
             const size_t per_pixel = format == KYREL_IMAGE_GREY ? 1 : 3;
             const bool sensible = width >= 0 && height >= 0 && width <= 256 && height <= 256;
-            Block pixels(sensible ? static_cast<size_t>(width) * static_cast<size_t>(height) * per_pixel : 16);
-            for (size_t i = 0; i < pixels.size(); ++i) {
-                pixels.data()[i] = static_cast<uint8_t>(i * 37);
-            }
+            Block pixels(sensible ? static_cast<size_t>(width) * static_cast<size_t>(height) * per_pixel : 16, 37);
             Kyrel_ChangeImage(emitter, type, width, height, in_.Null() ? nullptr : pixels.data(), format);
             break;
         }

@@ -52,6 +52,44 @@ std::vector<std::pair<std::string, std::function<void(EffectBuilder&)>>> EffectS
              t.AddParticleType("sparks").Parent(t.ParticleType(0));
          }},
     };
+    // Every way of drawing a particle: ribbons of trails and beams, meshes, sorted and interpolated quads.
+    constexpr int kBeam = 2;
+    constexpr int kTrail = 3;
+    constexpr int kSortedByDistance = 3;
+    seeds.emplace_back("draw-trails", [](EffectBuilder& b) {
+        b.Template(0).ParticleType(0).Mode(kTrail);
+        TemplateRecord& solid = b.AddTemplate("solid-trail");
+        solid.Is3d();
+        solid.interpolation = false;
+        solid.ParticleType(0).Mode(kTrail);
+    });
+    seeds.emplace_back("draw-beams", [](EffectBuilder& b) {
+        ParticleTypeRecord& type = b.Template(0).ParticleType(0).Mode(kBeam);
+        KeyRecord last;
+        last.frame = 24;
+        last.xyz = {100.0, 0.0, 0.0};
+        type.path = KeyArrayRecord::Path({KeyRecord{}, last});
+        type.beam_config.first_int = 5;
+    });
+    seeds.emplace_back("draw-meshes", [](EffectBuilder& b) {
+        TemplateRecord& t = b.Template(0);
+        t.Is3d();
+        t.common.sorting_mode = kSortedByDistance;
+        MeshEntryRecord cube;
+        cube.file.file_name = "cube.mesh";
+        cube.file.name = "cube.mesh";
+        cube.model = MeshModelRecord::Cube(4.0f);
+        cube.frame = 0;
+        t.ParticleType(0).meshes.entries = {cube};
+        t.ParticleType(0).meshes.materials = {{0, 0}};
+    });
+    seeds.emplace_back("draw-sorted", [](EffectBuilder& b) {
+        b.Template(0).common.sorting_mode = 1;
+        TemplateRecord& solid = b.AddTemplate("solid");
+        solid.Is3d();
+        solid.common.sorting_mode = kSortedByDistance;
+        solid.AddParticleType("second").Number(20.0f);
+    });
     for (ShapeId shape : {kLine, kEllipse, kSquare, kRectangle, kImage, kText, kModel}) {
         seeds.emplace_back("shape-" + std::to_string(shape), [shape](EffectBuilder& b) { b.Template(0).Shape(shape); });
     }
@@ -203,6 +241,13 @@ std::vector<std::pair<std::string, std::string>> ExportCallSeeds() {
     return seeds;
 }
 
+/// folder/name.extension
+std::string SeedPath(const std::string& folder, const std::string& name, const char* extension) {
+    std::string path = folder;
+    path.append("/").append(name).append(extension);
+    return path;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,7 +262,7 @@ int main(int argc, char** argv) {
                            : target == "shader_merge_fuzz" ? ShaderMergeSeeds()
                                                            : ExportCallSeeds();
         for (const auto& [name, text] : seeds) {
-            FILE* file = std::fopen((folder + "/" + name + ".txt").c_str(), "wb");
+            FILE* file = std::fopen(SeedPath(folder, name, ".txt").c_str(), "wb");
             if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
                 std::fprintf(stderr, "cannot write %s/%s.txt\n", folder.c_str(), name.c_str());
                 return 1;
@@ -231,7 +276,7 @@ int main(int argc, char** argv) {
     for (const auto& [name, change] : EffectSeeds()) {
         EffectBuilder builder;
         change(builder);
-        if (!builder.SaveTo(folder + "/" + name + ".kyr")) {
+        if (!builder.SaveTo(SeedPath(folder, name, ".kyr"))) {
             std::fprintf(stderr, "cannot write %s/%s.kyr\n", folder.c_str(), name.c_str());
             return 1;
         }

@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The texts: the body cut into two per technique, and one function.
     const int n = header.Pick(1, kMostTechniques);
     std::vector<CKyrelString> texts;
-    const size_t pieces = static_cast<size_t>(2 * n + 1);
+    const size_t pieces = 2 * static_cast<size_t>(n) + 1;
     for (size_t i = 0; i < pieces; ++i) {
         const std::string_view piece = body.substr(body.size() * i / pieces, body.size() / pieces);
         CKyrelString text(static_cast<int>(piece.size()));
@@ -146,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int stage = 0; stage < 2; ++stage) {
             CShader& shader = shader_items.emplace_back();
             shader.shader_kind = stage;
-            shader.SetShaderText(texts[static_cast<size_t>(2 * t + stage)]);
+            shader.SetShaderText(texts[2 * static_cast<size_t>(t) + static_cast<size_t>(stage)]);
             for (int p = header.Pick(0, kMostEntries); p > 0; --p) {
                 SHADER_PARAMETER& parameter = shader.parameters[static_cast<size_t>(shader.AddParam())];
                 parameter.parameter = header.Pick(-1, 19);
@@ -182,6 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     std::vector<size_t> varyings;
+    varyings.reserve(techniques.size());
     for (const CTechnique& technique : techniques) {
         varyings.push_back(technique.varyings.size());
     }

@@ -109,7 +109,7 @@ void PSET_DATA::Serialize(CKyrelStream& stream, bool is3D) {
 
 CPset::CPset(bool is3D) : is_3d(is3D) {}
 
-CPset::CPset(const CPset& other) : PSET_DATA() {
+CPset::CPset(const CPset& other) : PSET_DATA(other) {
     *this = other;
 }
 

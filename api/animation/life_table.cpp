@@ -95,10 +95,7 @@ void CCompilatorLifeTable<Line>::Compilation() {
         constant_ = n >= 2 ? curve->IsParamConst() : true;
         if (!constant_) {
             samples_.resize(static_cast<size_t>(n) + 1);
-            const float step = 100.0f / (static_cast<float>(n) - 1.0f);
-            for (int k = 0; k < n; ++k) {
-                samples_[k] = this->GetY(static_cast<float>(k) * step);
-            }
+            FillSamples(n);
             samples_[n] = samples_[n - 1];
         } else {
             constant_value_ = curve->GetParamConst();
@@ -108,6 +105,31 @@ void CCompilatorLifeTable<Line>::Compilation() {
     curve->MarkCompiled();
     EndCompilation();
     Fold(CurveXScale());
+}
+
+template <class Line>
+void CCompilatorLifeTable<Line>::FillSamples(int n) {
+    CParamLib* curve = this->owner_;
+    const float step = 100.0f / (static_cast<float>(n) - 1.0f);
+    int k = 0;
+    // The first samples go through the sampler until the curve's shared rebuild check has settled: a
+    // rebuild it orders moves the cursor, and must happen at the same sample as it would point by point.
+    // Once the curve is marked compiled nothing in here clears the mark, so later checks order nothing.
+    for (; k < n && (k == 0 || !curve->IsCompiled()); ++k) {
+        samples_[k] = this->GetY(static_cast<float>(k) * step);
+    }
+    // From here a sample inside the current sample line is the sampler's own line arithmetic; only a sample
+    // that leaves the line goes back through the sampler, which walks the cursor on.
+    for (; k < n; ++k) {
+        const float x = static_cast<float>(k) * step;
+        if (x < this->x0_ || x > this->x1_) {
+            samples_[k] = this->GetY(x);
+            continue;
+        }
+        float y = (x - this->x0_) * this->slope_ + this->y0_;
+        curve->CorrectCompilatorY(y);
+        samples_[k] = y;
+    }
 }
 
 template <class Line>

@@ -82,6 +82,11 @@ public:
 
 protected:
     float CurveXScale() const;
+
+private:
+    /// Samples the line at N points over 0..100 per cent into the first N values, exactly as N calls of
+    /// `GetY` in turn would, but without the per-call checks while x stays on one sample line.
+    void FillSamples(int n);
 };
 
 extern template class CCompilatorLifeTable<CCompilator1>;

@@ -114,7 +114,9 @@ CParamLib::CParamLib() = default;
 CParamLib::~CParamLib() = default;
 
 CParamLib& CParamLib::operator=(const CParamLib& other) {
-    CopyThroughRecord(other, false);
+    if (this != &other) {
+        CopyThroughRecord(other, false);
+    }
     return *this;
 }
 

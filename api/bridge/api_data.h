@@ -76,4 +76,9 @@ private:
 /// The holder, with its registries created.
 CAPIData& GetApiData();
 
+/// The host stream behind a handle, or null.
+inline CKyrelStream* FindStream(int handle) {
+    return GetApiData().GetBridgeStream()->GetStream(handle);
+}
+
 }  // namespace Quenvaro

@@ -124,18 +124,29 @@ void CBridgeCamera::LoadCamerasFromFile(CKyrelFile* file) {
     while (first < cameras_.GetCapacity() && cameras_.Get(first) != nullptr) {
         ++first;
     }
-    files_.push_back({id, first, static_cast<int>(offsets.size())});
 
     const uint32_t position = stream->GetPosition();
-    for (const uint32_t offset : offsets) {
-        // Each camera record has a damage mark of its own: one bad camera spoils none of the others.
-        CRecordStream record(*stream, offset);
-        CCamera item;
-        item.Serialize(record, false);
-        if (item.track_3d) {
-            item.timeline.AddTrack(item.track_3d.get(), -1);
+    std::vector<int> made;
+    try {
+        made.reserve(offsets.size());
+        for (const uint32_t offset : offsets) {
+            // Each camera record has a damage mark of its own: one bad camera spoils none of the others.
+            CRecordStream record(*stream, offset);
+            CCamera item;
+            item.Serialize(record, false);
+            if (item.track_3d) {
+                item.timeline.AddTrack(item.track_3d.get(), -1);
+            }
+            made.push_back(AddCamera(&item));
         }
-        AddCamera(&item);
+        files_.push_back({id, first, static_cast<int>(offsets.size())});
+    } catch (...) {
+        // A section read in part would pass for the whole one at the next open of this file ID.
+        for (const int slot : made) {
+            cameras_.Release(slot);
+        }
+        stream->SetPosition(position);
+        throw;
     }
     stream->SetPosition(position);
 }

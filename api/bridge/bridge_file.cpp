@@ -28,7 +28,7 @@ int CBridgeFile::OpenStream(CKyrelStream* stream, bool host_stream, int* handle)
     // A stream that is not the host's is ours until the file takes it, also when making the file fails.
     std::unique_ptr<CKyrelStream> until_taken(host_stream ? nullptr : stream);
     auto file = std::make_unique<CKyrelFile>(data.GetQfxManager());
-    until_taken.release();
+    static_cast<void>(until_taken.release());
     // The file owns a stream that is not the host's from here on, whatever the outcome.
     const int opened = file->OpenStream(stream, host_stream);
     if (opened != kResultSuccess) {
@@ -45,11 +45,18 @@ int CBridgeFile::OpenStream(CKyrelStream* stream, bool host_stream, int* handle)
         return existing;
     }
     CKyrelFile& added = *file;
-    *handle = files_.Add(std::move(file));
-    // Emitters that outlived an earlier open of this file ID take it up again.
-    AttachManagers(added);
-    AttachTextures(added);
-    data.GetBridgeCamera()->LoadCamerasFromFile(&added);
+    const int added_handle = files_.Add(std::move(file));
+    try {
+        // Emitters that outlived an earlier open of this file ID take it up again.
+        AttachManagers(added);
+        AttachTextures(added);
+        data.GetBridgeCamera()->LoadCamerasFromFile(&added);
+    } catch (...) {
+        // The host gets no handle for a file that did not open whole, so none may stay registered.
+        CloseFile(added_handle);
+        throw;
+    }
+    *handle = added_handle;
     return kResultSuccess;
 }
 

@@ -41,14 +41,13 @@ KYREL_API int Kyrel_OpenFileInMemory(const void* image) {
 
 KYREL_API int Kyrel_OpenStream(int stream) {
     return Guarded(kResultError, [&] {
-        CAPIData& data = GetApiData();
-        CKyrelStream* found = data.GetBridgeStream()->GetStream(stream);
+        CKyrelStream* found = FindStream(stream);
         if (found == nullptr) {
             return kResultError;
         }
         int handle = 0;
         // A file with the same ID already open is no success here: the host's stream is not what it reads.
-        return data.GetBridgeFile()->OpenStream(found, true, &handle) == kResultSuccess ? handle : kResultError;
+        return GetApiData().GetBridgeFile()->OpenStream(found, true, &handle) == kResultSuccess ? handle : kResultError;
     });
 }
 

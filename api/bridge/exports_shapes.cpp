@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -181,7 +182,7 @@ KYREL_API int Kyrel_ChangeModel(int emitter, int type, int count, const KYREL_TR
         for (size_t i = 0; i < copy.size(); ++i) {
             const KYREL_TRIANGLE& host = triangles[i];
             const KYREL_POSITION* corners[] = {&host.a, &host.b, &host.c};
-            for (size_t k = 0; k < copy[i].corners.size(); ++k) {
+            for (size_t k = 0; k < std::size(corners); ++k) {
                 const KYREL_POSITION converted = AxisIn(*corners[k]);
                 copy[i].corners[k] = CPointVector3(converted.x, converted.y, converted.z);
             }

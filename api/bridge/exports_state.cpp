@@ -11,14 +11,6 @@
 
 using namespace Quenvaro;
 
-namespace {
-
-CKyrelStream* FindStream(int handle) {
-    return GetApiData().GetBridgeStream()->GetStream(handle);
-}
-
-}  // namespace
-
 extern "C" {
 
 KYREL_API int Kyrel_EmitterToInterval1(int emitter, float speed, const char* cache) {

@@ -8,14 +8,6 @@
 
 using namespace Quenvaro;
 
-namespace {
-
-CKyrelStream* FindStream(int handle) {
-    return GetApiData().GetBridgeStream()->GetStream(handle);
-}
-
-}  // namespace
-
 extern "C" {
 
 KYREL_API int Kyrel_StreamOpenFile(const char* path, int mode) {

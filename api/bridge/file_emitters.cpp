@@ -110,6 +110,7 @@ std::vector<uint32_t> ChecksumsOf(const KYREL_TEXTURE* frames, int count) {
 
 std::vector<uint32_t> ChecksumsOf(CPictureListLib& list) {
     std::vector<uint32_t> sums;
+    sums.reserve(static_cast<size_t>(list.GetCount()));
     for (int frame = 0; frame < list.GetCount(); ++frame) {
         sums.push_back(list.GetFiler(frame)->checksum.ToInt());
     }

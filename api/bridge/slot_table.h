@@ -35,7 +35,7 @@ public:
             ++handle;
         }
         if (handle == GetCapacity()) {
-            slots_.resize(static_cast<size_t>(GetCapacity() + GetCapacity() / 4));
+            slots_.resize(static_cast<size_t>(GetCapacity()) + static_cast<size_t>(GetCapacity() / 4));
         }
         slots_[static_cast<size_t>(handle)] = std::move(object);
         return handle;

@@ -55,7 +55,7 @@ CKyrelFile::CKyrelFile(CQfxManager* cache) : cache_(cache) {
 }
 
 CKyrelFile::~CKyrelFile() {
-    Clear();
+    CKyrelFile::Clear();
 }
 
 void CKyrelFile::Attach(CKyrelStream* stream, bool borrowed) {
@@ -151,12 +151,13 @@ int CKyrelFile::Close() {
 void CKyrelFile::OnStreamGone() {
     stream_ = nullptr;
     // A stream the file owned is deleted only by the file; one that goes by itself was never owned.
-    owned_stream_.release();
+    static_cast<void>(owned_stream_.release());
     borrowed_ = false;
 }
 
 void CKyrelFile::Clear() {
-    Close();
+    // This class's own closing: the destructor clears too.
+    CKyrelFile::Close();
     CKyrelFileBase::Clear();
     file_name_ = "";
     index_.Clear();

@@ -120,7 +120,7 @@ bool CFolder::ToDown(int index) {
     if (index < 0 || index + 1 >= GetChildCount()) {
         return false;
     }
-    std::swap(children[static_cast<size_t>(index)], children[static_cast<size_t>(index + 1)]);
+    std::swap(children[static_cast<size_t>(index)], children[static_cast<size_t>(index) + 1]);
     return true;
 }
 

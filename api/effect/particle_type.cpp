@@ -539,9 +539,7 @@ void CParticlesLib::RefreshFlags() {
         (template_flat ? flags.flat_quad : flags.quad_3d) = true;
     }
     if (flags.align_to_motion) {
-        if (template_flat) {
-            flags.flat_aligned = true;
-        } else if (flags.rotate_with_emitter) {
+        if (!template_flat && flags.rotate_with_emitter) {
             flags.oriented_by_direction = true;
         } else {
             flags.flat_aligned = true;

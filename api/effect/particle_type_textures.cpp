@@ -37,10 +37,10 @@ uint64_t SmallestPictureSize(uint32_t version, bool new_form) {
         size += 2;
     }
     if (version >= kVersionSourceFrame) {
-        size += 6 * 4;
+        size += uint64_t{6} * 4;
     }
     if (version >= kVersionFrameSize) {
-        size += 2 * 4;
+        size += uint64_t{2} * 4;
     }
     return size;
 }

@@ -25,7 +25,7 @@ public:
     void SetPosition(uint32_t position) override { source_.SetPosition(position); }
     /// A view only reads.
     void ChangeMode(int) override {}
-    std::optional<uint32_t> Remaining() override { return source_.Remaining(); }
+    std::optional<uint32_t> Remaining() override;
 
     /// Some read asked for more bytes than the stream still had.
     bool RanShort() const { return ran_short_; }
@@ -38,6 +38,10 @@ protected:
 
 private:
     CKyrelStream& source_;
+    /// The source's length when the view began, for a source that knows where it ends. A view only reads, so
+    /// the length stays while it lives; and a file asked for its length seeks to its end and back, throwing
+    /// its read buffer away, which every count checked in a record would otherwise pay.
+    std::optional<uint32_t> length_;
     bool ran_short_ = false;
 };
 

@@ -447,7 +447,6 @@ CMaterialLink* CKyrelEmitter::CreateFromGraphics(CGraphics* item) {
     system->direction_mode = true;
     start_delay = item->start;
     PresetGraphicsParticle();
-    DropReference(system);
 
     const std::unique_ptr<CTrack>& item_track = is_3d ? item->track_3d : item->track_2d;
     std::unique_ptr<CTrack>& template_track = is_3d ? system->track_3d : system->track_2d;
@@ -464,6 +463,8 @@ CMaterialLink* CKyrelEmitter::CreateFromGraphics(CGraphics* item) {
         sorting_mode = CItem2::kDefaultSortingMode;
         CreateMixer();
     }
+    // The emitter holds the template from here on.
+    DropReference(system);
     return &type->material;
 }
 

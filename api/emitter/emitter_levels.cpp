@@ -95,6 +95,9 @@ void PointSets(CKyrelEmitter& leaf, CCompiSystem* compiled, CParticleSystemLib* 
     sets->compi = compiled;
     for (int k = 0; k < sets->GetCount(); ++k) {
         CDimension* set = sets->GetDimension(k);
+        if (set == nullptr) {
+            continue;
+        }
         if (CCompi* compi = compiled->GetCompi(k)) {
             set->compi = compi;
         }

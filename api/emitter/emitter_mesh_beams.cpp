@@ -383,7 +383,7 @@ void BeamPath::TakePoints(std::vector<BEAM_PATH_POINT> source) {
     centers.assign(static_cast<size_t>(count), CPointVector3{});
     for (int k = 0; k < count; ++k) {
         centers[static_cast<size_t>(k)] =
-            (PointOf(points[static_cast<size_t>(k)]) + PointOf(points[static_cast<size_t>(k + 1)])) * 0.5f;
+            (PointOf(points[static_cast<size_t>(k)]) + PointOf(points[static_cast<size_t>(k) + 1])) * 0.5f;
     }
     segments.clear();
     segments.push_back(std::make_unique<BeamSegment>(this));
@@ -499,7 +499,7 @@ void BeamPath::CreateBeamNoise() {
 void BeamPath::Refresh() {
     std::vector<BEAM_SURFACE_ENTRY> entries(static_cast<size_t>(count));
     auto piece_direction = [&](int k) {
-        return Unit(PointOf(points[static_cast<size_t>(k + 1)]) - PointOf(points[static_cast<size_t>(k)]));
+        return Unit(PointOf(points[static_cast<size_t>(k) + 1]) - PointOf(points[static_cast<size_t>(k)]));
     };
     for (int k = 0; k < count; ++k) {
         BEAM_SURFACE_ENTRY& entry = entries[static_cast<size_t>(k)];
@@ -555,7 +555,7 @@ void BeamPath::DecrementTrailPath(float distance) {
         kept.push_back(p);
         if (p.cumulative >= target) {
             const CPointVector3 a = PointOf(p);
-            const CPointVector3 d = Unit(PointOf(points[static_cast<size_t>(k + 1)]) - a);
+            const CPointVector3 d = Unit(PointOf(points[static_cast<size_t>(k) + 1]) - a);
             const CPointVector3 cut = a + d * (target - (p.cumulative - p.length));
             kept.push_back({cut.x, cut.y, cut.z, 0.0f, 0.0f});
             break;

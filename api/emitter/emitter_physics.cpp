@@ -9,8 +9,9 @@ namespace Quenvaro {
 
 namespace {
 
-// Installed before any emitter exists, also where no interface installs them.
-const bool physics_controls_installed = [] {
+// Installed before any emitter exists, also where no interface installs them; an allocation that fails this
+// early ends the program however it is reported.
+const bool physics_controls_installed = [] {  // NOLINT(cert-err58-cpp)
     InstallPhysicControls();
     return true;
 }();

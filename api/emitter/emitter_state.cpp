@@ -315,58 +315,66 @@ bool CKyrelEmitter::IsInterval1On0() {
 // ---------------------------------------------------------------------------------------------------------
 // The scalar fields. Nothing in the library calls these; a host that keeps emitters its own way does.
 
-void CKyrelEmitter::SaveToStreamMainFields(CKyrelStream& stream) {
-    // The reserved word after the previous seed and the reserved int after the cached ID are stored as 0.
+namespace {
+
+/// The scalar fields in their stored order, either way; `transfer_name` moves the name, which stands between
+/// the addend and the position. The reserved word after the previous seed and the reserved byte before the
+/// position are stored as 0 and ignored when read.
+template <class TransferName>
+void TransferMainFields(CKyrelEmitter& e, CKyrelStream& stream, TransferName transfer_name) {
     uint32_t reserved_word = 0;
     uint8_t reserved_byte = 0;
-    uint32_t addend = static_cast<uint32_t>(id_addend);
-    stream.Transfer(restart_pending, interpolation_restart, percent, time, export_base, run_time, warm_up_time,
-                    creation_position, visible_frame_count, finished, in_interval, tint[0], tint[1], tint[2],
-                    template_colour, random_state, fixed_seed, previous_seed, reserved_word, bbox_value, loop_mode,
-                    user_tint_on, user_tint_colour, user_tint_percent, user_tint_bytes[0], user_tint_bytes[1],
-                    user_tint_bytes[2], user_tint_strength, interpolation_base_time, interpolated_time, look_ahead_time,
-                    copied_time, interpolation_steps, interpolation_last_copied, is_3d, addend);
-    int length = static_cast<int>(std::strlen(name.c_str()));
-    stream << length;
-    if (length > 0) {
-        stream.Write(name.c_str(), static_cast<uint32_t>(length));
+    uint32_t addend = static_cast<uint32_t>(e.id_addend);
+    stream.Transfer(e.restart_pending, e.interpolation_restart, e.percent, e.time, e.export_base, e.run_time,
+                    e.warm_up_time, e.creation_position, e.visible_frame_count, e.finished, e.in_interval, e.tint[0],
+                    e.tint[1], e.tint[2], e.template_colour, e.random_state, e.fixed_seed, e.previous_seed,
+                    reserved_word, e.bbox_value, e.loop_mode, e.user_tint_on, e.user_tint_colour, e.user_tint_percent,
+                    e.user_tint_bytes[0], e.user_tint_bytes[1], e.user_tint_bytes[2], e.user_tint_strength,
+                    e.interpolation_base_time, e.interpolated_time, e.look_ahead_time, e.copied_time,
+                    e.interpolation_steps, e.interpolation_last_copied, e.is_3d, addend);
+    if (stream.IsLoading()) {
+        e.id_addend = static_cast<int>(addend);
     }
-    stream.Transfer(reserved_byte, x, y, interrupted, scale, angle, sorting_mode, camera_index, z, direction.x,
-                    direction.y, direction.z, direction.w, bbox_period, bbox_countdown, bbox[0], bbox[3], bbox[1],
-                    bbox[4], bbox[2], bbox[5], bbox_valid);
-    SaveBirthToStream(&limiter, stream);
-    stream.Transfer(magnet_events_pending, kind, start_delay);
+    transfer_name();
+    stream.Transfer(reserved_byte, e.x, e.y, e.interrupted, e.scale, e.angle, e.sorting_mode, e.camera_index, e.z,
+                    e.direction.x, e.direction.y, e.direction.z, e.direction.w, e.bbox_period, e.bbox_countdown,
+                    e.bbox[0], e.bbox[3], e.bbox[1], e.bbox[4], e.bbox[2], e.bbox[5], e.bbox_valid);
+    if (stream.IsStoring()) {
+        SaveBirthToStream(&e.limiter, stream);
+    } else {
+        LoadBirthFromStream(&e.limiter, stream);
+    }
+    stream.Transfer(e.magnet_events_pending, e.kind, e.start_delay);
+}
+
+}  // namespace
+
+void CKyrelEmitter::SaveToStreamMainFields(CKyrelStream& stream) {
+    TransferMainFields(*this, stream, [&] {
+        int length = static_cast<int>(std::strlen(name.c_str()));
+        stream << length;
+        if (length > 0) {
+            stream.Write(name.c_str(), static_cast<uint32_t>(length));
+        }
+    });
 }
 
 void CKyrelEmitter::LoadFromStreamMainFields(CKyrelStream& stream) {
-    uint32_t reserved_word = 0;
-    uint8_t reserved_byte = 0;
-    uint32_t addend = static_cast<uint32_t>(id_addend);
-    stream.Transfer(restart_pending, interpolation_restart, percent, time, export_base, run_time, warm_up_time,
-                    creation_position, visible_frame_count, finished, in_interval, tint[0], tint[1], tint[2],
-                    template_colour, random_state, fixed_seed, previous_seed, reserved_word, bbox_value, loop_mode,
-                    user_tint_on, user_tint_colour, user_tint_percent, user_tint_bytes[0], user_tint_bytes[1],
-                    user_tint_bytes[2], user_tint_strength, interpolation_base_time, interpolated_time, look_ahead_time,
-                    copied_time, interpolation_steps, interpolation_last_copied, is_3d, addend);
-    id_addend = static_cast<int>(addend);
-    int length = 0;
-    stream >> length;
-    if (length > 0 && stream.CanHold(length, 1)) {
-        std::string text(static_cast<size_t>(length), '\0');
-        stream.Read(text.data(), static_cast<uint32_t>(length));
-        name = text.c_str();
-    } else if (length == 0) {
-        name = "";
-    } else {
-        stream.MarkDamaged();
-    }
-    // The ID belongs to the name and addend just read.
-    cached_id = 0;
-    stream.Transfer(reserved_byte, x, y, interrupted, scale, angle, sorting_mode, camera_index, z, direction.x,
-                    direction.y, direction.z, direction.w, bbox_period, bbox_countdown, bbox[0], bbox[3], bbox[1],
-                    bbox[4], bbox[2], bbox[5], bbox_valid);
-    LoadBirthFromStream(&limiter, stream);
-    stream.Transfer(magnet_events_pending, kind, start_delay);
+    TransferMainFields(*this, stream, [&] {
+        int length = 0;
+        stream >> length;
+        if (length > 0 && stream.CanHold(length, 1)) {
+            std::string text(static_cast<size_t>(length), '\0');
+            stream.Read(text.data(), static_cast<uint32_t>(length));
+            name = text.c_str();
+        } else if (length == 0) {
+            name = "";
+        } else {
+            stream.MarkDamaged();
+        }
+        // The ID belongs to the name and addend just read.
+        cached_id = 0;
+    });
     SetStateRefreshRenderPosition();
 }
 

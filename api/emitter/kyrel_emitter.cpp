@@ -22,7 +22,7 @@ CKyrelEmitter::CKyrelEmitter() {
 }
 
 CKyrelEmitter::~CKyrelEmitter() {
-    Clear();
+    CKyrelEmitter::Clear();
 }
 
 void CKyrelEmitter::ResetClock() {
@@ -48,10 +48,9 @@ void CKyrelEmitter::Clear() {
     percent = 0.0f;
     // Before the children go: they take their own curves back from the levels.
     ClearDataLOD();
-    if (particle_system != nullptr) {
-        DestroyParticleSystem();
-    } else if (IsEditor()) {
-        DestroyParticleSystem();
+    // This class's own: the destructor clears too.
+    if (particle_system != nullptr || CKyrelEmitter::IsEditor()) {
+        CKyrelEmitter::DestroyParticleSystem();
     }
     current_compiled = own_compiled.get();
     own_compiled.reset();

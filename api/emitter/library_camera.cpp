@@ -29,7 +29,8 @@ KP_VECTOR3 Normalised(const KP_VECTOR3& v) {
 
 }  // namespace
 
-CAMERA_DATA_GLOBAL camera_global;
+// Built while the library loads, where an allocation that fails ends the program however it is reported.
+CAMERA_DATA_GLOBAL camera_global;  // NOLINT(cert-err58-cpp)
 
 void CAMERA_DATA::SetData(const KYREL_POSITION* given_position, const KYREL_POSITION* given_direction, int axis) {
     host_position = *given_position;

@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace Quenvaro {
@@ -41,9 +42,131 @@ inline float SineOfWrapped(float t) {
 }
 
 // Four floats worked on at once. Every operation on them is the scalar one in each lane, so that work done by
-// lanes keeps the bits of the same work done float by float.
+// lanes keeps the bits of the same work done float by float. Compilers with vector extensions keep them in one
+// register; elsewhere, or where KYREL_PLAIN_LANES is defined, they are a plain struct whose operations are
+// written lane by lane in the same order, and give the same bits. Each form lives in a namespace of its own,
+// so that both may be built into one program and compared.
+#if !defined(KYREL_PLAIN_LANES) && !defined(__GNUC__)
+#define KYREL_PLAIN_LANES 1
+#endif
+
+#ifdef KYREL_PLAIN_LANES
+inline namespace plain_lanes {
+
+// What a lane comparison leaves: every bit set where it holds, none where it does not.
+struct alignas(16) LaneBits {
+    int32_t lane[4];
+
+    int32_t& operator[](size_t i) { return lane[i]; }
+    int32_t operator[](size_t i) const { return lane[i]; }
+};
+
+struct alignas(16) Lanes {
+    float lane[4];
+
+    float& operator[](size_t i) { return lane[i]; }
+    float operator[](size_t i) const { return lane[i]; }
+};
+
+template <typename T, typename Op>
+[[gnu::always_inline]] inline T EachLane(const T& a, const T& b, Op op) {
+    return T{op(a[0], b[0]), op(a[1], b[1]), op(a[2], b[2]), op(a[3], b[3])};
+}
+
+template <typename Op>
+[[gnu::always_inline]] inline LaneBits CompareLanes(const Lanes& a, const Lanes& b, Op op) {
+    return LaneBits{op(a[0], b[0]) ? -1 : 0, op(a[1], b[1]) ? -1 : 0, op(a[2], b[2]) ? -1 : 0, op(a[3], b[3]) ? -1 : 0};
+}
+
+[[gnu::always_inline]] inline Lanes operator+(Lanes a, Lanes b) {
+    return EachLane(a, b, [](float x, float y) { return x + y; });
+}
+[[gnu::always_inline]] inline Lanes operator-(Lanes a, Lanes b) {
+    return EachLane(a, b, [](float x, float y) { return x - y; });
+}
+[[gnu::always_inline]] inline Lanes operator*(Lanes a, Lanes b) {
+    return EachLane(a, b, [](float x, float y) { return x * y; });
+}
+[[gnu::always_inline]] inline Lanes operator/(Lanes a, Lanes b) {
+    return EachLane(a, b, [](float x, float y) { return x / y; });
+}
+[[gnu::always_inline]] inline Lanes operator-(Lanes a) {
+    return Lanes{-a[0], -a[1], -a[2], -a[3]};
+}
+[[gnu::always_inline]] inline LaneBits operator<(Lanes a, Lanes b) {
+    return CompareLanes(a, b, [](float x, float y) { return x < y; });
+}
+[[gnu::always_inline]] inline LaneBits operator>(Lanes a, Lanes b) {
+    return CompareLanes(a, b, [](float x, float y) { return x > y; });
+}
+[[gnu::always_inline]] inline LaneBits operator<=(Lanes a, Lanes b) {
+    return CompareLanes(a, b, [](float x, float y) { return x <= y; });
+}
+[[gnu::always_inline]] inline LaneBits operator>=(Lanes a, Lanes b) {
+    return CompareLanes(a, b, [](float x, float y) { return x >= y; });
+}
+[[gnu::always_inline]] inline LaneBits operator==(Lanes a, Lanes b) {
+    return CompareLanes(a, b, [](float x, float y) { return x == y; });
+}
+[[gnu::always_inline]] inline LaneBits operator!=(Lanes a, Lanes b) {
+    return CompareLanes(a, b, [](float x, float y) { return x != y; });
+}
+[[gnu::always_inline]] inline LaneBits operator&(LaneBits a, LaneBits b) {
+    return EachLane(a, b, [](int32_t x, int32_t y) { return x & y; });
+}
+[[gnu::always_inline]] inline LaneBits operator|(LaneBits a, LaneBits b) {
+    return EachLane(a, b, [](int32_t x, int32_t y) { return x | y; });
+}
+[[gnu::always_inline]] inline LaneBits operator~(LaneBits a) {
+    return LaneBits{~a[0], ~a[1], ~a[2], ~a[3]};
+}
+
+// Every lane converted to a float.
+[[gnu::always_inline]] inline Lanes ToLanes(LaneBits v) {
+    return Lanes{static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]),
+                 static_cast<float>(v[3])};
+}
+
+// Every lane truncated to a whole number; a lane out of range, or no number, gives INT32_MIN, as the vector
+// conversion of the processors the library runs on does.
+[[gnu::always_inline]] inline int32_t TruncateLane(float v) {
+    constexpr float kBeyond = 0x1.0p31f;
+    return v > -kBeyond && v < kBeyond ? static_cast<int32_t>(v) : INT32_MIN;
+}
+[[gnu::always_inline]] inline LaneBits TruncateLanes(Lanes v) {
+    return LaneBits{TruncateLane(v[0]), TruncateLane(v[1]), TruncateLane(v[2]), TruncateLane(v[3])};
+}
+
+// Lane k of the result is lane Ik of `a` followed by `b` (0 to 3 from `a`, 4 to 7 from `b`).
+template <int I0, int I1, int I2, int I3>
+[[gnu::always_inline]] inline Lanes Shuffle(Lanes a, Lanes b) {
+    const auto pick = [&](int i) { return i < 4 ? a[static_cast<size_t>(i)] : b[static_cast<size_t>(i - 4)]; };
+    return Lanes{pick(I0), pick(I1), pick(I2), pick(I3)};
+}
+
+#else
+inline namespace vector_lanes {
+
 using Lanes = float __attribute__((vector_size(16)));
 using LaneBits = int32_t __attribute__((vector_size(16)));
+
+// Every lane converted to a float.
+[[gnu::always_inline]] inline Lanes ToLanes(LaneBits v) {
+    return __builtin_convertvector(v, Lanes);
+}
+
+// Every lane truncated to a whole number, for lanes that hold one in range.
+[[gnu::always_inline]] inline LaneBits TruncateLanes(Lanes v) {
+    return __builtin_convertvector(v, LaneBits);
+}
+
+// Lane k of the result is lane Ik of `a` followed by `b` (0 to 3 from `a`, 4 to 7 from `b`).
+template <int I0, int I1, int I2, int I3>
+[[gnu::always_inline]] inline Lanes Shuffle(Lanes a, Lanes b) {
+    return __builtin_shufflevector(a, b, I0, I1, I2, I3);
+}
+
+#endif
 
 [[gnu::always_inline]] inline Lanes Splat(float v) {
     return Lanes{v, v, v, v};
@@ -70,12 +193,13 @@ using LaneBits = int32_t __attribute__((vector_size(16)));
     constexpr int32_t kSignBit = INT32_MIN;
     const LaneBits small = Abs(v) < Splat(kAllWhole);
     const Lanes bounded = Select(small, v, Splat(0.0f));
-    const Lanes truncated = __builtin_convertvector(__builtin_convertvector(bounded, LaneBits), Lanes);
+    const Lanes truncated = ToLanes(TruncateLanes(bounded));
     const Lanes stepped = truncated - Select(truncated > bounded, Splat(1.0f), Splat(0.0f));
     const LaneBits sign = std::bit_cast<LaneBits>(v) & LaneBits{kSignBit, kSignBit, kSignBit, kSignBit};
     return Select(small, std::bit_cast<Lanes>(std::bit_cast<LaneBits>(stepped) | sign), v);
 }
 
+}  // namespace plain_lanes or vector_lanes
 }  // namespace fast_trig_detail
 
 /// The sine of `x` radians, to about 0.0011.
@@ -91,6 +215,11 @@ inline float cosf_fast(float x) {
 }
 
 namespace fast_trig_detail {
+#ifdef KYREL_PLAIN_LANES
+inline namespace plain_lanes {
+#else
+inline namespace vector_lanes {
+#endif
 
 // `sinf_fast` of every lane, where a lane that wants the cosine holds x + pi / 2 already: the same operations,
 // turn correction included, so the same bits for every finite angle.
@@ -109,7 +238,15 @@ namespace fast_trig_detail {
     return y + Splat(kRefinement) * (y * Abs(y) - y);
 }
 
+}  // namespace plain_lanes or vector_lanes
 }  // namespace fast_trig_detail
+
+// The paired forms are built on the lanes, and so belong to the form they were built with.
+#ifdef KYREL_PLAIN_LANES
+inline namespace plain_lanes {
+#else
+inline namespace vector_lanes {
+#endif
 
 /// `sinf_fast(x)` and `cosf_fast(x)` at once, bit for bit: the same operations side by side in lanes. An
 /// angle that is no finite number takes the two scalar functions.
@@ -141,4 +278,5 @@ namespace fast_trig_detail {
     c1 = r[3];
 }
 
+}  // namespace plain_lanes or vector_lanes
 }  // namespace Quenvaro

@@ -21,7 +21,7 @@ namespace numeric_detail {
 template <class Int>
 constexpr Int TruncateSaturating(double value) {
     constexpr double kLowest = static_cast<double>(std::numeric_limits<Int>::min());
-    constexpr double kPastHighest = static_cast<double>(std::numeric_limits<Int>::max() / 2 + 1) * 2.0;
+    constexpr double kPastHighest = static_cast<double>(Int{1} << (std::numeric_limits<Int>::digits - 1)) * 2.0;
     if (!(value == value)) {
         return 0;
     }

@@ -165,6 +165,7 @@ bool CKyrelStreamFile::Open(const char* name, int mode) {
 
 void CKyrelStreamFile::Close() {
     ClearDamaged();
+    read_length_.reset();
     if (file_ != nullptr) {
         std::fclose(file_);
         file_ = nullptr;
@@ -176,6 +177,13 @@ uint32_t CKyrelStreamFile::GetLength() {
     if (file_ == nullptr) {
         return 0;
     }
+    if (read_length_) {
+        return *read_length_;
+    }
+    return MeasureLength();
+}
+
+uint32_t CKyrelStreamFile::MeasureLength() {
     const long position = std::ftell(file_);
     std::fseek(file_, 0, SEEK_END);
     const long length = std::ftell(file_);
@@ -213,6 +221,10 @@ void CKyrelStreamFile::ChangeMode(int mode) {
     }
     mode_ = mode;
     file_ = fopen_kyrel(name_.c_str(), open_mode);
+    if (file_ != nullptr && mode == kStreamRead) {
+        // Measured before the first read, while the seeks cost no buffered bytes.
+        read_length_ = MeasureLength();
+    }
 }
 
 std::optional<uint32_t> CKyrelStreamFile::Remaining() {
@@ -229,7 +241,16 @@ uint32_t CKyrelStreamFile::WriteBytes(const void* data, uint32_t size) {
 }
 
 uint32_t CKyrelStreamFile::ReadBytes(void* data, uint32_t size) {
-    return file_ == nullptr ? 0 : static_cast<uint32_t>(std::fread(data, 1, size, file_));
+    if (file_ == nullptr) {
+        return 0;
+    }
+#if defined(__GLIBC__)
+    // Records are read a few bytes at a time; the stream belongs to one thread, so the FILE's lock is
+    // pure cost.
+    return static_cast<uint32_t>(fread_unlocked(data, 1, size, file_));
+#else
+    return static_cast<uint32_t>(std::fread(data, 1, size, file_));
+#endif
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -250,6 +271,7 @@ bool CKyrelStreamMemory::Open(const char* data, uint32_t size, int mode) {
                 StartEmptyBuffer();
             } else {
                 owned_.reset();
+                owns_ = false;
                 buffer_ = bytes;
                 position_ = 0;
                 length_ = size;
@@ -276,9 +298,17 @@ bool CKyrelStreamMemory::Open(const char* data, uint32_t size, int mode) {
 
 void CKyrelStreamMemory::Close() {
     ClearDamaged();
-    if (buffer_ != nullptr) {
-        StartEmptyBuffer();
+    if (buffer_ == nullptr) {
+        return;
     }
+    // Closed, the stream is an empty owned buffer, but it takes memory only when it is written again: closing
+    // is also how a failing load lets go, and must not itself need memory.
+    owned_.reset();
+    buffer_ = kNoBytes;
+    owns_ = true;
+    position_ = 0;
+    length_ = 0;
+    capacity_ = 0;
 }
 
 uint32_t CKyrelStreamMemory::GetLength() {
@@ -301,7 +331,7 @@ void CKyrelStreamMemory::ChangeMode(int mode) {
         case kStreamAppend:
             // Appending never writes into a borrowed block: the host's memory stays as it was. A block of
             // unknown size has length 0, so it gives an empty buffer.
-            if (!owned_) {
+            if (!owns_) {
                 StartOwnedCopy(buffer_, length_);
             }
             position_ = length_;
@@ -327,15 +357,21 @@ std::optional<uint32_t> CKyrelStreamMemory::Remaining() {
 }
 
 uint32_t CKyrelStreamMemory::WriteBytes(const void* data, uint32_t size) {
-    if (!owned_ || size == 0 || size > kMaxSize - position_) {
+    if (!owns_ || size == 0 || size > kMaxSize - position_) {
         return 0;
     }
     const uint32_t needed = position_ + size;
     if (needed > capacity_) {
         const uint32_t growth = needed / 4;
-        const uint32_t capacity = growth > kMaxSize - needed ? kMaxSize : needed + growth;
+        uint32_t capacity = growth > kMaxSize - needed ? kMaxSize : needed + growth;
+        // A closed stream starts again as a fresh one would.
+        if (capacity_ == 0 && needed <= kBufferStart) {
+            capacity = kBufferStart;
+        }
         auto grown = std::make_unique_for_overwrite<unsigned char[]>(capacity);
-        std::memcpy(grown.get(), owned_.get(), length_);
+        if (length_ != 0) {
+            std::memcpy(grown.get(), owned_.get(), length_);
+        }
         owned_ = std::move(grown);
         buffer_ = owned_.get();
         capacity_ = capacity;
@@ -369,6 +405,7 @@ uint32_t CKyrelStreamMemory::ReadBytes(void* data, uint32_t size) {
 void CKyrelStreamMemory::StartEmptyBuffer() {
     owned_ = std::make_unique_for_overwrite<unsigned char[]>(kBufferStart);
     buffer_ = owned_.get();
+    owns_ = true;
     position_ = 0;
     length_ = 0;
     capacity_ = kBufferStart;
@@ -382,6 +419,7 @@ void CKyrelStreamMemory::StartOwnedCopy(const unsigned char* data, uint32_t size
     }
     owned_ = std::move(copy);
     buffer_ = owned_.get();
+    owns_ = true;
     position_ = size;
     length_ = size;
     capacity_ = capacity;

@@ -162,7 +162,13 @@ protected:
     uint32_t ReadBytes(void* data, uint32_t size) override;
 
 private:
+    /// The length by seeking to the end and back; the seek back throws away the read buffer.
+    uint32_t MeasureLength();
+
     std::FILE* file_ = nullptr;
+    // The length of a file open for reading, taken when it opens, so that the checks of stored counts cost no
+    // seeks. Writing or appending reopens the file and drops it; so does a close.
+    std::optional<uint32_t> read_length_;
 };
 
 /// A stream over memory: a borrowed block for reading, or an owned buffer that grows while writing.
@@ -200,11 +206,16 @@ private:
     /// Takes `size` bytes of `data` into a new owned buffer with room behind them, position at their end.
     void StartOwnedCopy(const unsigned char* data, uint32_t size);
     /// Only a borrowed block of size 0 goes without an end check.
-    bool IsUnbounded() const { return buffer_ != nullptr && !owned_ && length_ == 0; }
+    bool IsUnbounded() const { return buffer_ != nullptr && !owns_ && length_ == 0; }
 
-    // `buffer_` is the borrowed block or `owned_`; null before the first open.
+    /// Where a closed stream points: an owned buffer that holds nothing yet.
+    static constexpr unsigned char kNoBytes[1] = {};
+
+    // `buffer_` is the borrowed block, `owned_`, or `kNoBytes` once closed; null before the first open.
     const unsigned char* buffer_ = nullptr;
     std::unique_ptr<unsigned char[]> owned_;
+    // Whether the stream writes into a buffer of its own (`owned_`, made at the first write after a close).
+    bool owns_ = false;
     uint32_t position_ = 0;
     uint32_t length_ = 0;
     uint32_t capacity_ = 0;

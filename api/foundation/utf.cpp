@@ -317,34 +317,34 @@ int ConvertUTF32toUTF16(const UTF32*& source, const UTF32* source_end, UTF16*& t
     return result;
 }
 
-std::unique_ptr<UTF8[]> utf16to8(const UTF16* text) {
+namespace {
+
+/// A converted copy of the terminated `text`, terminator included, by `convert`; null for null or for text
+/// that does not convert.
+template <class To, class From>
+std::unique_ptr<To[]> ConvertedCopy(const From* text, int (*convert)(const From*&, const From*, To*&, To*, int)) {
     if (text == nullptr) {
         return nullptr;
     }
     const std::size_t units = UnitsWithTerminator(text);
     const std::size_t capacity = kCopyUnitsPerSourceUnit * units;
-    auto copy = std::make_unique<UTF8[]>(capacity);
-    const UTF16* source = text;
-    UTF8* target = copy.get();
-    if (ConvertUTF16toUTF8(source, text + units, target, copy.get() + capacity, kUtfLenient) != kUtfConversionOk) {
+    auto copy = std::make_unique<To[]>(capacity);
+    const From* source = text;
+    To* target = copy.get();
+    if (convert(source, text + units, target, copy.get() + capacity, kUtfLenient) != kUtfConversionOk) {
         return nullptr;
     }
     return copy;
 }
 
+}  // namespace
+
+std::unique_ptr<UTF8[]> utf16to8(const UTF16* text) {
+    return ConvertedCopy<UTF8, UTF16>(text, ConvertUTF16toUTF8);
+}
+
 std::unique_ptr<UTF16[]> utf8to16(const UTF8* text) {
-    if (text == nullptr) {
-        return nullptr;
-    }
-    const std::size_t units = UnitsWithTerminator(text);
-    const std::size_t capacity = kCopyUnitsPerSourceUnit * units;
-    auto copy = std::make_unique<UTF16[]>(capacity);
-    const UTF8* source = text;
-    UTF16* target = copy.get();
-    if (ConvertUTF8toUTF16(source, text + units, target, copy.get() + capacity, kUtfLenient) != kUtfConversionOk) {
-        return nullptr;
-    }
-    return copy;
+    return ConvertedCopy<UTF16, UTF8>(text, ConvertUTF8toUTF16);
 }
 
 }  // namespace Quenvaro

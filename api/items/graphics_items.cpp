@@ -139,8 +139,8 @@ void CGraphicsModel::SerializeOwn(CKyrelStream& stream) {
 }
 
 CGraphicsText::CGraphicsText() {
-    length = GetDurationDefault();
-    timeline_duration = GetDurationDefault();
+    length = CGraphicsText::GetDurationDefault();
+    timeline_duration = CGraphicsText::GetDurationDefault();
     timeline_frame_rate = static_cast<int>(frame_rate);
 }
 

@@ -177,7 +177,7 @@ int CTrackMaterial::GetTextureFrame(unsigned int age_ms, unsigned int life_ms, i
     }
     int64_t variants = 1;
     if (IsFlipRandom()) {
-        variants = (data.mirror_horizontal ? 2 : 1) * (data.mirror_vertical ? 2 : 1);
+        variants = int64_t{data.mirror_horizontal ? 2 : 1} * (data.mirror_vertical ? 2 : 1);
     }
     int64_t per_variant = total / variants;
     if (per_variant < 1) {

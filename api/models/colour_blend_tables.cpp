@@ -166,10 +166,11 @@ CMeshColorSetParamsAlphaList::CMeshColorSetParamsAlphaList()
           MakeEntries<CMeshColorSetParam, CMeshColorSetParamAlphaData, CMeshColorSetParamAlphaOneMinusData,
                       CMeshColorSetParamAlphaZero, CMeshColorSetParamAlphaOne>()) {}
 
-// One translation unit defines all four, so they are built in this order and torn down in the reverse.
-CMeshColorSetOperationsRGBList mesh_color_set_operation_rgb;
-CMeshColorSetOperationsAlphaList mesh_color_set_operation_alpha;
-CMeshColorSetParamsRGBList mesh_color_set_param_rgb;
-CMeshColorSetParamsAlphaList mesh_color_set_param_alpha;
+// One translation unit defines all four, so they are built in this order and torn down in the reverse. They
+// are built while the library loads, where an allocation that fails ends the program however it is reported.
+CMeshColorSetOperationsRGBList mesh_color_set_operation_rgb;      // NOLINT(cert-err58-cpp)
+CMeshColorSetOperationsAlphaList mesh_color_set_operation_alpha;  // NOLINT(cert-err58-cpp)
+CMeshColorSetParamsRGBList mesh_color_set_param_rgb;              // NOLINT(cert-err58-cpp)
+CMeshColorSetParamsAlphaList mesh_color_set_param_alpha;          // NOLINT(cert-err58-cpp)
 
 }  // namespace Quenvaro

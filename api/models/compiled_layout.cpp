@@ -167,7 +167,7 @@ void MESH_COMPI::Compilation(MESH_OBJECT* owner, int part_index, const MESH_FORM
             }
             for (int channel = 0; channel < uv_count; ++channel) {
                 const MESH_FACE* source = uv_faces[static_cast<size_t>(channel)];
-                row[static_cast<size_t>(key.uv_column + channel)] =
+                row[static_cast<size_t>(key.uv_column) + channel] =
                     source != nullptr ? source[face].corners[corner] : 0;
             }
             faces[static_cast<size_t>(face)].corners[corner] = numbering.Insert(row.data());

@@ -194,7 +194,7 @@ void FilerMesh::Serialize(CKyrelStream& stream) {
         if (owns_slot) {
             bool has_model = model != nullptr;
             stream.Transfer(has_model);
-            if (has_model) {
+            if (model != nullptr) {
                 model->Serialize(stream);
             }
         } else {

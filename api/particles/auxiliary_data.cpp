@@ -79,7 +79,8 @@ void FillFaces(std::array<FaceList, kSize>& table, int z_codes) {
     for (int cz = 0; cz < z_codes; ++cz) {
         for (int cy = 0; cy < kRegionCodes; ++cy) {
             for (int cx = 0; cx < kRegionCodes; ++cx) {
-                FaceList& entry = table[static_cast<size_t>(cx + 4 * cy + 16 * cz)];
+                const int cell = cx + 4 * cy + 16 * cz;
+                FaceList& entry = table[static_cast<size_t>(cell)];
                 for (int face :
                      {FaceBelow(cy, kLowerY), FaceBelow(cx, kLowerX), z_codes > 1 ? FaceBelow(cz, kLowerZ) : -1}) {
                     if (face >= 0) {
@@ -139,6 +140,7 @@ void AUXILIARY_DATA::Clear() {
     buffer_ = {};
 }
 
-AUXILIARY_DATA auximilary_data;
+// Built while the library loads, where an allocation that fails ends the program however it is reported.
+AUXILIARY_DATA auximilary_data;  // NOLINT(cert-err58-cpp)
 
 }  // namespace Quenvaro

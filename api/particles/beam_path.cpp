@@ -175,7 +175,7 @@ void BEAM_PATH::RefreshPath(const BEAM_PATH_SOURCE& source, const BEAM_CONFIG& c
     float total_length = 0.0f;
     for (int i = 0; i + 1 < key_count; ++i) {
         CPset& pset = psets[static_cast<size_t>(i)];
-        pset.CreateBezierForPset(&psets[static_cast<size_t>(i + 1)], keys->curved, is3d);
+        pset.CreateBezierForPset(&psets[static_cast<size_t>(i) + 1], keys->curved, is3d);
         PathInterval& interval = intervals[static_cast<size_t>(i)];
         interval.first_frame = std::max(0, keys->GetKeyAt(i)->GetFrame());
         interval.frame_span = keys->GetKeyAt(i + 1)->GetFrame() - interval.first_frame + 1;
@@ -277,11 +277,11 @@ void BEAM_PATH::RefreshPath(const BEAM_PATH_SOURCE& source, const BEAM_CONFIG& c
                 if (k + 1 < point_count) {
                     const KYREL_POSITION& cut = points[static_cast<size_t>(point_count - 2 - k)];
                     // The cut lies after this sample; cuts are recorded in start-to-end order.
-                    const BEAM_POS_SEG_TEMP& record = cuts[static_cast<size_t>(k + 1)];
+                    const BEAM_POS_SEG_TEMP& record = cuts[static_cast<size_t>(k) + 1];
                     const int sample = std::clamp(record.index, 0, m - 1);
                     int which = 0;
                     while (which + 1 < key_intervals &&
-                           intervals[static_cast<size_t>(which + 1)].first_sample <= sample) {
+                           intervals[static_cast<size_t>(which) + 1].first_sample <= sample) {
                         ++which;
                     }
                     const PathInterval& interval = intervals[static_cast<size_t>(which)];
@@ -467,7 +467,7 @@ void BEAM_PATH::MakeNoise(const BEAM_CONFIG& config, bool is3d) {
     for (int j = 0; j + 1 < n; ++j) {
         const CPointVector3 p = ToVector(points[static_cast<size_t>(j)]);
         const CPointVector3 towards_end = Unit(previous - p);
-        const CPointVector3 from_next = Unit(p - ToVector(points[static_cast<size_t>(j + 1)]));
+        const CPointVector3 from_next = Unit(p - ToVector(points[static_cast<size_t>(j) + 1]));
         const CPointVector3 m = Unit((towards_end + from_next) * 0.5f);
         CPointVector3 direction;
         float size = 0.0f;

@@ -88,7 +88,8 @@ void CEventQueue::AddEvent(KYREL_EVENT_ENUM kind, uint32_t descriptor, const KYR
     const int size = EventRecordSize(kind);
     const int needed = used_ + size;
     if (needed >= GetCapacityBytes()) {
-        bytes_.resize(static_cast<size_t>(needed + needed / 4));
+        const int grown = needed + needed / 4;
+        bytes_.resize(static_cast<size_t>(grown));
     }
     WriteWord(used_, static_cast<uint32_t>(size));
     WriteWord(used_ + 4, static_cast<uint32_t>(kind));

@@ -85,12 +85,18 @@ void DirectionCache::Prepare(int capacity, bool type_3d, bool flip_y) {
     if (type_3d != type_3d_ || flip_y != flip_y_) {
         type_3d_ = type_3d;
         flip_y_ = flip_y;
-        entries_.clear();
+        plane_entries_ = {};
+        space_entries_ = {};
     }
-    if (entries_.size() < wanted) {
-        // A new entry holds the direction of zero angles, so that its key and its direction always agree.
-        const Entry fresh{std::bit_cast<uint32_t>(0.0f), std::bit_cast<uint32_t>(0.0f), Compute(0.0f, 0.0f)};
-        entries_.resize(wanted, fresh);
+    // A new entry holds the direction of zero angles, so that its key and its direction always agree.
+    const CPointVector3 zero = Compute(0.0f, 0.0f);
+    const uint32_t zero_bits = std::bit_cast<uint32_t>(0.0f);
+    if (!type_3d_) {
+        if (plane_entries_.size() < wanted) {
+            plane_entries_.resize(wanted, PlaneEntry{zero_bits, zero.x, zero.y});
+        }
+    } else if (space_entries_.size() < wanted) {
+        space_entries_.resize(wanted, SpaceEntry{zero_bits, zero_bits, zero});
     }
 }
 

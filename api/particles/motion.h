@@ -86,21 +86,31 @@ inline CPointVector3 DirectionOfHeading(float heading, bool flip_y) {
 
 /// Each particle's direction of motion, kept while its heading and elevation stay as they are: most particles
 /// fly straight, and their four sines and cosines need working out once, not at every step. An entry is keyed
-/// by the exact bits of both angles, so a cached direction is always the one the angles give.
+/// by the exact bits of the angles it was worked out from, so a cached direction is always the one the angles
+/// give. A direction in the plane depends on the heading alone and has no z, so its entries keep less.
 class DirectionCache {
 public:
     /// Makes room for `capacity` slots for directions of the given form (3-D particle type, y turned over);
     /// a change of form forgets every entry.
     void Prepare(int capacity, bool type_3d, bool flip_y);
 
-    const CPointVector3& Get(int slot, float heading, float elevation) {
-        Entry& entry = entries_[static_cast<size_t>(slot)];
+    /// The direction of slot `slot`, for a cache prepared for particles that move in 3-D when `type_3d`.
+    [[gnu::always_inline]] CPointVector3 Get(int slot, float heading, float elevation, bool type_3d) {
         const uint32_t heading_bits = std::bit_cast<uint32_t>(heading);
+        if (!type_3d) {
+            PlaneEntry& entry = plane_entries_[static_cast<size_t>(slot)];
+            if (entry.heading_bits != heading_bits) [[unlikely]] {
+                const CPointVector3 direction = DirectionOfHeading(heading, flip_y_);
+                entry = {heading_bits, direction.x, direction.y};
+            }
+            return {entry.x, entry.y, 0.0f};
+        }
+        SpaceEntry& entry = space_entries_[static_cast<size_t>(slot)];
         const uint32_t elevation_bits = std::bit_cast<uint32_t>(elevation);
         if (entry.heading_bits != heading_bits || entry.elevation_bits != elevation_bits) [[unlikely]] {
             entry.heading_bits = heading_bits;
             entry.elevation_bits = elevation_bits;
-            entry.direction = Compute(heading, elevation);
+            entry.direction = DirectionOfAngles3D(heading, elevation);
         }
         return entry.direction;
     }
@@ -110,14 +120,23 @@ public:
         return type_3d_ ? DirectionOfAngles3D(heading, elevation) : DirectionOfHeading(heading, flip_y_);
     }
 
+    /// The bytes the cache keeps per slot.
+    size_t EntrySize() const { return type_3d_ ? sizeof(SpaceEntry) : sizeof(PlaneEntry); }
+
 private:
-    struct Entry {
+    struct PlaneEntry {
+        uint32_t heading_bits;
+        float x;
+        float y;
+    };
+    struct SpaceEntry {
         uint32_t heading_bits;
         uint32_t elevation_bits;
         CPointVector3 direction;
     };
 
-    std::vector<Entry> entries_;
+    std::vector<PlaneEntry> plane_entries_;
+    std::vector<SpaceEntry> space_entries_;
     bool type_3d_ = false;
     bool flip_y_ = false;
 };
@@ -320,9 +339,10 @@ template <bool kGeneral>
         }
     }
     if (!turned_heading) {
-        direction = motion.directions != nullptr ? motion.directions->Get(slot, p.direction1, p.direction2)
-                                                 : (motion.type_3d ? DirectionOfAngles3D(p.direction1, p.direction2)
-                                                                   : DirectionOfHeading(p.direction1, motion.flip_y));
+        direction = motion.directions != nullptr
+                        ? motion.directions->Get(slot, p.direction1, p.direction2, motion.type_3d)
+                        : (motion.type_3d ? DirectionOfAngles3D(p.direction1, p.direction2)
+                                          : DirectionOfHeading(p.direction1, motion.flip_y));
     }
     CPointVector3 move{direction.x * length, direction.y * length, direction.z * length};
     if constexpr (kGeneral) {

@@ -22,10 +22,18 @@ int GrownCapacity(int capacity, int count) {
     return capacity + std::max(CDimension::kMinimumGrowth, count / 4);
 }
 
+// The set grows its capacity by its own measure, so an array holds exactly that many elements and not the
+// vector's own margin on top.
+template <class T>
+void ResizeExactly(std::vector<T>& array, size_t size) {
+    array.reserve(size);
+    array.resize(size);
+}
+
 template <class T>
 void ResizePresent(std::vector<T>& array, size_t size) {
     if (!array.empty()) {
-        array.resize(size);
+        ResizeExactly(array, size);
     }
 }
 
@@ -182,15 +190,7 @@ void CDimension::Create(CDimensionSystem* owner, CParticlesLib* type, CCompi* co
     particles = type;
     particle_system = type->GetOwner();
     compi = compiled;
-    colour_table = &type->colour_table;
-    size_table = &type->size_table;
-    velocity_table = &type->over_life_tables[0];
-    weight_table = &type->over_life_tables[1];
-    spin_table = &type->over_life_tables[2];
-    angular_velocity_table = &type->over_life_tables[3];
-    motion_randomness_table = &type->over_life_tables[4];
-    visibility_table = &type->visibility_table;
-    trail_alpha_table = &type->trail_alpha_table;
+    SetRedCompi(type);
     life_points = type->life_tables.sample_count;
     for (int i = 0; i < particle_system->GetParticlesCount(); ++i) {
         if (particle_system->GetParticles(i) == type) {
@@ -247,7 +247,7 @@ void CDimension::ResizeArrays(int new_capacity) {
     const size_t n = static_cast<size_t>(new_capacity);
     // New slots start zeroed: a descriptor may name a slot that never held a particle, and a zero total life
     // is how such a slot tells.
-    main.resize(n);
+    ResizeExactly(main, n);
     ResizePresent(motion_rand, n);
     ResizePresent(angular_velocity, n);
     ResizePresent(path, n);
@@ -277,7 +277,6 @@ void CDimension::RebaseChildren(const PARTICLE_MAIN* old_base) {
     }
     const uintptr_t old_address = reinterpret_cast<uintptr_t>(old_base);
     const uintptr_t old_end = old_address + static_cast<uintptr_t>(used) * sizeof(PARTICLE_MAIN);
-    const uintptr_t new_address = reinterpret_cast<uintptr_t>(main.data());
     for (CDimension* child : system->sets) {
         CParticlesLib* child_type = child->particles;
         if (child_type == nullptr || !child_type->has_parent || child_type->parent_id != particles->id) {
@@ -287,7 +286,8 @@ void CDimension::RebaseChildren(const PARTICLE_MAIN* old_base) {
             KYREL_PARTICLE_EX*& parent = child->main[static_cast<size_t>(i)].parent;
             const uintptr_t address = reinterpret_cast<uintptr_t>(parent);
             if (parent != nullptr && address >= old_address && address < old_end) {
-                parent = reinterpret_cast<KYREL_PARTICLE_EX*>(new_address + (address - old_address));
+                parent = reinterpret_cast<KYREL_PARTICLE_EX*>(reinterpret_cast<unsigned char*>(main.data()) +
+                                                              (address - old_address));
             }
         }
     }
@@ -426,7 +426,7 @@ void CDimension::Copy(CDimension* source, CDimensionSystem* owner, CDimension* p
         const uintptr_t address = reinterpret_cast<uintptr_t>(particle.parent);
         if (parent_copy != nullptr && address >= source_base && address < source_end) {
             particle.parent = reinterpret_cast<KYREL_PARTICLE_EX*>(
-                reinterpret_cast<uintptr_t>(parent_copy->main.data()) + (address - source_base));
+                reinterpret_cast<unsigned char*>(parent_copy->main.data()) + (address - source_base));
         } else {
             // Without a copy of the parent set there is nothing to attach to; a pointer into the source's
             // arrays would outlive them.

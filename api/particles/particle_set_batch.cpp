@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "animation/colour_life_table.h"
 #include "animation/life_table.h"
 #include "effect/particle_type.h"
+#include "foundation/fast_trig.h"
 #include "foundation/numeric.h"
 #include "particles/emitter_frame.h"
 #include "particles/particle_set.h"
@@ -24,6 +27,41 @@ namespace Quenvaro {
 namespace {
 
 using namespace walk_constants;
+using fast_trig_detail::Lanes;
+using fast_trig_detail::Splat;
+
+// The place and width of a particle or a ring entry, which lead both records, as lanes x, y, z and size.
+static_assert(offsetof(KYREL_PARTICLE_EX, x) == 0 && offsetof(KYREL_PARTICLE_EX, size) == 3 * sizeof(float));
+static_assert(offsetof(PARTICLE_INTERPOLATION, x) == 0 && offsetof(PARTICLE_INTERPOLATION, size) == 3 * sizeof(float));
+static_assert(offsetof(KYREL_PARTICLE, x) == 0 && offsetof(KYREL_PARTICLE, size) == 3 * sizeof(float));
+
+template <typename Record>
+[[gnu::always_inline]] inline Lanes LoadShape(const Record& record) {
+    Lanes shape;
+    std::memcpy(&shape, &record, sizeof(shape));
+    return shape;
+}
+
+// Three lanes of a position and, in the size lane, -0: the one number whose sum with any other leaves that
+// other's bits, so that the size passes through the additions of a move untouched.
+[[gnu::always_inline]] inline Lanes Move(float x, float y, float z) {
+    return Lanes{x, y, z, -0.0f};
+}
+
+// The angle of `ShownShape`, blended by `t` the short way round. A change of at most half a turn, as nearly
+// every step makes, leaves the wrapping nothing to do but turn -0 into +0, which adding 0 does as well.
+[[gnu::always_inline]] inline float BlendedAngle(float from, float to, float t) {
+    float d = to - from;
+    if (std::fabs(d) <= kHalfTurn) [[likely]] {
+        d = d + 0.0f;
+    } else {
+        d = d - kFullTurn * std::trunc(d / kFullTurn);
+        if (std::fabs(d) > kHalfTurn) {
+            d = d > 0.0f ? d - kFullTurn : d + kFullTurn;
+        }
+    }
+    return from + t * d;
+}
 
 // `TruncateToInt`: inside the int range the plain conversion gives its answer, and only values outside it (or
 // NaN) take the checked road.
@@ -72,6 +110,10 @@ struct CDimension::BLOCK_SETTINGS {
     bool interpolated = false;
     /// The set's render position, which moves records into the world (none: they stay as stored).
     const RENDER_POSITION* placement = nullptr;
+    /// The render position as lanes: the scales, the origin and the offset of a particle without a parent.
+    Lanes placement_scale = Splat(1.0f);
+    Lanes placement_origin = Move(0.0f, 0.0f, 0.0f);
+    Lanes placement_offset = Move(0.0f, 0.0f, 0.0f);
     /// The set's life points in hundredths, as the life point of a per cent is worked out.
     double life_scale = 0.0;
     double position_percent = 0.0;
@@ -86,39 +128,32 @@ struct CDimension::BLOCK_SETTINGS {
     PARTICLE_MAIN* main = nullptr;
 };
 
-// `PlaceRecord` with the set's render position taken once per block, on the record's fields while they are
-// still in registers: the same operations in the same order, so the same bits.
-template <bool kPlaced>
-[[gnu::always_inline]] inline void CDimension::PlaceBlockRecord(const BLOCK_SETTINGS& s, const PARTICLE_MAIN& particle,
-                                                                KYREL_PARTICLE& record) const {
+namespace {
+
+// `PlaceRecord` with the set's render position taken once per block, on the record's place and size in lanes
+// and its height while they are still in registers: the same operations in the same order, so the same bits.
+template <bool kPlaced, typename Settings>
+[[gnu::always_inline]] inline void PlaceBlockShape(const Settings& s, const PARTICLE_MAIN& particle, Lanes& shape,
+                                                   float& size_factor) {
     if (particle.IsWorldPlaced()) {
-        record.x = particle.x;
-        record.y = particle.y;
-        record.z = particle.z;
-        record.size = particle.size;
-        record.size_factor = particle.size_factor;
+        shape = LoadShape(particle);
+        size_factor = particle.size_factor;
         return;
     }
     const KYREL_PARTICLE_EX* const first_parent = particle.parent;
     for (const KYREL_PARTICLE_EX* parent = first_parent; parent != nullptr; parent = parent->parent) {
-        record.x += parent->x;
-        record.y += parent->y;
-        record.z += parent->z;
+        shape = shape + Move(parent->x, parent->y, parent->z);
     }
     if (!kPlaced && s.placement == nullptr) {
         return;
     }
-    const RENDER_POSITION& placement = *s.placement;
-    record.size = record.size * placement.second_scale;
-    record.x = record.x * placement.scale + placement.origin_x;
-    record.y = record.y * placement.scale + placement.origin_y;
-    record.z = record.z * placement.scale + placement.origin_z;
+    shape = shape * s.placement_scale + s.placement_origin;
     if (first_parent == nullptr) {
-        record.x += placement.offset_x;
-        record.y += placement.offset_y;
-        record.z += placement.offset_z;
+        shape = shape + s.placement_offset;
     }
 }
+
+}  // namespace
 
 // `CCompilatorArrayColor::ReadPlain` of a table of entries, step for step, with its last entry converted once.
 [[gnu::always_inline]] inline uint32_t ReadPlainEntries(const CCompilatorArrayColor::PLAIN_READ& read, float last_float,
@@ -176,11 +211,22 @@ template <int Colour>
     const uint32_t colour = channels | static_cast<uint32_t>(alpha) << kAlphaShift;
     particle.colour = colour;
 
-    // The record is built in a local, which nothing else can reach, and stored once.
+    // `ShownShape`, with the place and size blended in lanes, then placed; the record is stored once.
+    Lanes shape = LoadShape(particle);
+    float size_factor = particle.size_factor;
+    float angle = particle.angle;
+    if (entry != nullptr) {
+        const Lanes from = LoadShape(*entry);
+        shape = from + Splat(s.blend) * (shape - from);
+        size_factor = entry->size_factor + s.blend * (particle.size_factor - entry->size_factor);
+        angle = BlendedAngle(entry->angle, particle.angle, s.blend);
+    }
+    PlaceBlockShape<kLean>(s, particle, shape, size_factor);
     KYREL_PARTICLE built;
-    ShownShape(particle, entry, s.blend, built);
+    std::memcpy(&built, &shape, sizeof(shape));
+    built.size_factor = size_factor;
+    built.angle = angle;
     built.colour = colour;
-    PlaceBlockRecord<kLean>(s, particle, built);
     record = built;
     return (colour >> kAlphaShift) != 0 && built.size + built.size_factor != 0.0f;
 }
@@ -197,6 +243,12 @@ int CDimension::WalkBlock(KYREL_PARTICLE* records, int* slots, int capacity) {
     s.second_switch = particles->colour_switches[1];
     s.placement = render_position;
     s.placement_factor = render_position != nullptr ? render_position->factor : 1.0f;
+    if (render_position != nullptr) {
+        const RENDER_POSITION& p = *render_position;
+        s.placement_scale = Lanes{p.scale, p.scale, p.scale, p.second_scale};
+        s.placement_origin = Move(p.origin_x, p.origin_y, p.origin_z);
+        s.placement_offset = Move(p.offset_x, p.offset_y, p.offset_z);
+    }
     s.life_scale = life_points * 0.01;
     s.position_percent = frame.position_percent;
     s.emitter_visibility = frame.visibility;
@@ -255,7 +307,8 @@ int CDimension::WalkLoop(const BLOCK_SETTINGS& settings, KYREL_PARTICLE* records
     const uint32_t* const alive_slots = alive.entries.data();
     PARTICLE_INTERPOLATION* const ring = interpolation.data();
     const int ring_count = interpolation_count;
-    const int ring_start = interpolation_start;
+    // The ring entry under the cursor, stepped along with it rather than found by a division for every particle.
+    int ring_at = kind == WalkKind::kRing && ring_count > 0 ? (interpolation_start + position) % ring_count : 0;
     PARTICLE_MAIN* const mains = main.data();
     const KYREL_PARTICLE* const copies = created_copies != nullptr ? created_copies->records.data() : nullptr;
     const size_t copy_count = created_copies != nullptr ? created_copies->records.size() : 0;
@@ -273,8 +326,11 @@ int CDimension::WalkLoop(const BLOCK_SETTINGS& settings, KYREL_PARTICLE* records
                 ended = true;
                 break;
             }
-            entry = &ring[static_cast<size_t>((ring_start + position) % ring_count)];
+            entry = &ring[static_cast<size_t>(ring_at)];
             ++position;
+            if (++ring_at == ring_count) {
+                ring_at = 0;
+            }
             if (entry->slot < 0) {
                 continue;
             }

@@ -55,6 +55,11 @@ int MostListEntries(int slots) {
     return 2 * slots + kListRoomBeyondSlots;
 }
 
+/// Whether a stored capacity and count can belong to a list of a set of `slots`.
+bool ListSizesFit(int capacity, int count, int slots) {
+    return capacity >= 0 && capacity <= MostListEntries(slots) && count >= 0 && count <= capacity;
+}
+
 /// Writes `bytes` zero bytes.
 void WriteZeros(CKyrelStream& stream, uint64_t bytes) {
     static constexpr std::array<unsigned char, 256> kZeros{};
@@ -144,6 +149,27 @@ bool ReadRecords(CKyrelStream& stream, std::vector<T>& array, int slots, uint64_
     return true;
 }
 
+/// Reads a stored capacity and count that fit a list of a set of `slots`.
+bool ReadListSizes(CKyrelStream& stream, int slots, int& capacity, int& count) {
+    return Get(stream, capacity) && Get(stream, count) && ListSizesFit(capacity, count, slots);
+}
+
+/// Reads `count` stored indices into a fresh list of `capacity` entries.
+bool ReadEntries(CKyrelStream& stream, std::vector<uint32_t>& entries, int capacity, int count) {
+    if (!stream.CanHold(count, kIndexBytes)) {
+        return false;
+    }
+    entries.assign(static_cast<size_t>(capacity), 0u);
+    const uint32_t bytes = static_cast<uint32_t>(count * sizeof(uint32_t));
+    return bytes == 0 || stream.Read(entries.data(), bytes) == bytes;
+}
+
+/// Whether each of the first `count` entries is below `limit`.
+bool EntriesBelow(const std::vector<uint32_t>& entries, int count, int limit) {
+    return std::all_of(entries.begin(), entries.begin() + count,
+                       [limit](uint32_t entry) { return entry < static_cast<uint32_t>(limit); });
+}
+
 /// A list of slots: capacity, count, then present and the entries.
 void WriteList(CKyrelStream& stream, const ParticleIndexList& list) {
     const int capacity = list.Capacity();
@@ -164,23 +190,17 @@ bool ReadList(CKyrelStream& stream, ParticleIndexList& list, int slots, int slot
         return false;
     }
     list.Release();
-    if (capacity < 0 || capacity > MostListEntries(slots) || count < 0 || count > capacity || (!present && count > 0)) {
+    if (!ListSizesFit(capacity, count, slots) || (!present && count > 0)) {
         return false;
     }
     if (!present) {
         return true;
     }
-    if (!stream.CanHold(count, kIndexBytes)) {
-        return false;
-    }
-    list.entries.assign(static_cast<size_t>(capacity), 0u);
-    const uint32_t bytes = static_cast<uint32_t>(count * sizeof(uint32_t));
-    if (bytes > 0 && stream.Read(list.entries.data(), bytes) != bytes) {
+    if (!ReadEntries(stream, list.entries, capacity, count)) {
         return false;
     }
     list.count = count;
-    return std::all_of(list.entries.begin(), list.entries.begin() + count,
-                       [slots_in_use](uint32_t slot) { return slot < static_cast<uint32_t>(slots_in_use); });
+    return EntriesBelow(list.entries, count, slots_in_use);
 }
 
 /// Which arrays a particle type cannot do without; a snapshot that lacks one of them is refused.
@@ -204,38 +224,42 @@ struct RequiredArrays {
 
 }  // namespace
 
-void Particle_SaveToStream(KYREL_PARTICLE_EX* particle, CKyrelStream& stream) {
-    if (!stream.IsStoring()) {
-        return;
-    }
-    KYREL_PARTICLE_EX& p = *particle;
+namespace {
+
+/// A public particle's fields in their stored order, either way.
+void TransferFields(KYREL_PARTICLE_EX& p, CKyrelStream& stream) {
     stream.Transfer(p.x, p.y, p.z, p.size, p.size_factor, p.angle, p.colour, p.life_left, p.emitter_rotation, p.flags,
                     p.orientation.x, p.orientation.y, p.orientation.z, p.orientation.w);
+}
+
+void TransferFields(KYREL_PARTICLE& p, CKyrelStream& stream) {
+    stream.Transfer(p.x, p.y, p.z, p.size, p.size_factor, p.angle, p.colour);
+}
+
+}  // namespace
+
+void Particle_SaveToStream(KYREL_PARTICLE_EX* particle, CKyrelStream& stream) {
+    if (stream.IsStoring()) {
+        TransferFields(*particle, stream);
+    }
 }
 
 void Particle_LoadFromStream(KYREL_PARTICLE_EX* particle, CKyrelStream& stream) {
-    if (!stream.IsLoading()) {
-        return;
+    if (stream.IsLoading()) {
+        TransferFields(*particle, stream);
     }
-    KYREL_PARTICLE_EX& p = *particle;
-    stream.Transfer(p.x, p.y, p.z, p.size, p.size_factor, p.angle, p.colour, p.life_left, p.emitter_rotation, p.flags,
-                    p.orientation.x, p.orientation.y, p.orientation.z, p.orientation.w);
 }
 
 void Particle_SaveToStream(KYREL_PARTICLE* particle, CKyrelStream& stream) {
-    if (!stream.IsStoring()) {
-        return;
+    if (stream.IsStoring()) {
+        TransferFields(*particle, stream);
     }
-    KYREL_PARTICLE& p = *particle;
-    stream.Transfer(p.x, p.y, p.z, p.size, p.size_factor, p.angle, p.colour);
 }
 
 void Particle_LoadFromStream(KYREL_PARTICLE* particle, CKyrelStream& stream) {
-    if (!stream.IsLoading()) {
-        return;
+    if (stream.IsLoading()) {
+        TransferFields(*particle, stream);
     }
-    KYREL_PARTICLE& p = *particle;
-    stream.Transfer(p.x, p.y, p.z, p.size, p.size_factor, p.angle, p.colour);
 }
 
 void SaveToStream(CKyrelStream& stream, PARTICLE_MAIN& particle, const PARTICLE_MAIN* parents, size_t parent_count) {
@@ -586,6 +610,11 @@ bool CDimension::ReadSnapshot(CKyrelStream& stream, bool with_interpolation) {
         !block(orientation_direction, required.orientation_direction) || !block(emitter_offset, false)) {
         return false;
     }
+    // A colour phase is drawn in 0..100 at birth; the colour walk wraps places on that understanding.
+    if (!std::all_of(colour_phase.begin(), colour_phase.end(),
+                     [](float phase) { return std::isfinite(phase) && phase >= 0.0f && phase <= 100.0f; })) {
+        return false;
+    }
     if (!block(diagram_values, required.diagrams, static_cast<uint64_t>(std::max(user_diagram_count, 0)))) {
         return false;
     }
@@ -602,7 +631,8 @@ bool CDimension::ReadSnapshot(CKyrelStream& stream, bool with_interpolation) {
             if (!Get(stream, stored)) {
                 return false;
             }
-            value = reinterpret_cast<void*>(static_cast<uintptr_t>(stored));
+            // The host's own value, given back as it was stored.
+            value = reinterpret_cast<void*>(static_cast<uintptr_t>(stored));  // NOLINT(performance-no-int-to-ptr)
         }
     }
     if (!records(magnet, kMagnetBytes, false)) {
@@ -641,8 +671,7 @@ bool CDimension::ReadSnapshot(CKyrelStream& stream, bool with_interpolation) {
     if (present) {
         int ring_capacity = 0;
         int ring_count = 0;
-        if (!Get(stream, ring_capacity) || !Get(stream, ring_count) || ring_capacity < 0 ||
-            ring_capacity > MostListEntries(slots) || ring_count < 0 || ring_count > ring_capacity ||
+        if (!ReadListSizes(stream, slots, ring_capacity, ring_count) ||
             !stream.CanHold(ring_count, kInterpolationBytes)) {
             return false;
         }
@@ -668,8 +697,7 @@ bool CDimension::ReadSnapshot(CKyrelStream& stream, bool with_interpolation) {
         auto list = std::make_unique<CreatedCopyList>();
         int list_capacity = 0;
         int list_count = 0;
-        if (!Get(stream, list_capacity) || !Get(stream, list_count) || list_capacity < 0 ||
-            list_capacity > MostListEntries(slots) || list_count < 0 || list_count > list_capacity ||
+        if (!ReadListSizes(stream, slots, list_capacity, list_count) ||
             !stream.CanHold(list_count, kPublicParticleBytes)) {
             return false;
         }
@@ -683,20 +711,13 @@ bool CDimension::ReadSnapshot(CKyrelStream& stream, bool with_interpolation) {
         list->count = list_count;
         int free_capacity = 0;
         int free_count = 0;
-        if (!Get(stream, free_capacity) || !Get(stream, free_count) || free_capacity < 0 ||
-            free_capacity > MostListEntries(slots) || free_count < 0 || free_count > free_capacity ||
-            !stream.CanHold(free_count, kIndexBytes)) {
-            return false;
-        }
-        list->free.entries.assign(static_cast<size_t>(free_capacity), 0u);
-        const uint32_t bytes = static_cast<uint32_t>(free_count * sizeof(uint32_t));
-        if (bytes > 0 && stream.Read(list->free.entries.data(), bytes) != bytes) {
+        if (!ReadListSizes(stream, slots, free_capacity, free_count) ||
+            !ReadEntries(stream, list->free.entries, free_capacity, free_count)) {
             return false;
         }
         list->free.count = free_count;
         // A released index is a record the next copy is written to.
-        if (!std::all_of(list->free.entries.begin(), list->free.entries.begin() + free_count,
-                         [&](uint32_t index) { return index < static_cast<uint32_t>(list_count); })) {
+        if (!EntriesBelow(list->free.entries, free_count, list_count)) {
             return false;
         }
         created_copies = std::move(list);

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "animation/life_table.h"
 #include "effect/emitter_template.h"
@@ -199,6 +200,10 @@ template <bool kGeneral>
     // A newborn's created copy stands for it until a step releases it; true while the copy holds it.
     const auto copy_rule = [&]() {
         const uint32_t flags = p.flags;
+        // Most particles have neither a copy nor a mark: there is nothing to release.
+        if (flags == kNoCreatedCopy) [[likely]] {
+            return false;
+        }
         const bool has_copy = (flags & kCopyIndexMask) != kNoCreatedCopy;
         if ((flags & kCopiesOffHold) != 0) {
             if (settings.release_copies) {
@@ -373,25 +378,100 @@ template <bool kGeneral>
     return keep();
 }
 
+namespace {
+
+// What a set's plain loop is compiled for: which of the optional arrays it reads, and whether its particles
+// move in 3-D. Each shape has its loop, so that no particle tests what the set settled once.
+enum StepShapeBit : unsigned {
+    kShapeWeights = 1,
+    kShapeSpins = 2,
+    kShapeSizes = 4,
+    kShape3d = 8,
+    kShapeCount = 16,
+};
+
+// The shape of a set's step settings.
+template <class Settings>
+unsigned StepShapeOf(const Settings& settings) {
+    return (settings.motion.weights != nullptr ? kShapeWeights : 0u) | (settings.spins != nullptr ? kShapeSpins : 0u) |
+           (settings.size_curves != nullptr ? kShapeSizes : 0u) | (settings.motion.type_3d ? kShape3d : 0u);
+}
+
+// Tells the compiler what the shape fixes; the tests the inlined step makes of these settings then fold.
+template <unsigned kShape, class Settings>
+[[gnu::always_inline]] inline void AssumeStepShape(const Settings& settings) {
+    if ((settings.motion.weights != nullptr) != ((kShape & kShapeWeights) != 0)) {
+        __builtin_unreachable();
+    }
+    if ((settings.spins != nullptr) != ((kShape & kShapeSpins) != 0)) {
+        __builtin_unreachable();
+    }
+    if ((settings.size_curves != nullptr) != ((kShape & kShapeSizes) != 0)) {
+        __builtin_unreachable();
+    }
+    if (settings.motion.type_3d != ((kShape & kShape3d) != 0)) {
+        __builtin_unreachable();
+    }
+}
+
+}  // namespace
+
 template <bool kGeneral>
 void CDimension::StepAll(unsigned int ms, float seconds, int& counter, const StepSettings& prepared) {
-    // A copy of its own, which no particle's store can reach, lets the loop keep the settings in registers.
     StepSettings settings = prepared;
     if constexpr (kGeneral) {
         if (settings.offsets_trails) {
             ++trail_offset_stamp_;
         }
     }
-    // The list is read afresh at every step: particles appended to it while it is walked are stepped too.
-    for (int i = 0; i < alive.count; ++i) {
-        const int index = static_cast<int>(alive.entries[static_cast<size_t>(i)]);
-        // A death may spawn into this set and grow its arrays, and so may a contact or an arrival of a
-        // particle that lives on.
-        const bool lives = StepParticle<kGeneral>(index, ms, seconds, counter, settings);
-        if ((!lives || kGeneral) && capacity != settings.capacity) {
-            settings = PrepareStep(true);
+    int survivors = 0;
+    // Steps the list from `start` on and answers where it stopped: at its end, or, in a loop compiled for a
+    // shape, after a step that changed the shape.
+    const auto walk = [&]<unsigned kShape>(int start) __attribute__((always_inline)) {
+        // Copies of their own, which no particle's store can reach, let the loop keep the settings and the
+        // count in registers.
+        StepSettings local = settings;
+        const unsigned int step_ms = ms;
+        const float step_seconds = seconds;
+        int stepped = 0;
+        int i = start;
+        // The list is read afresh at every step: particles appended to it while it is walked are stepped too.
+        for (; i < alive.count; ++i) {
+            if constexpr (kShape != kShapeCount) {
+                AssumeStepShape<kShape>(local);
+            }
+            const int index = static_cast<int>(alive.entries[static_cast<size_t>(i)]);
+            // A death may spawn into this set and grow its arrays, and so may a contact or an arrival of a
+            // particle that lives on.
+            const bool lives = StepParticle<kGeneral>(index, step_ms, step_seconds, stepped, local);
+            if ((!lives || kGeneral) && capacity != local.capacity) {
+                local = PrepareStep(true);
+                if constexpr (kShape != kShapeCount) {
+                    if (StepShapeOf(local) != kShape) {
+                        ++i;
+                        break;
+                    }
+                }
+            }
         }
+        survivors += stepped;
+        settings = local;
+        return i;
+    };
+    if constexpr (kGeneral) {
+        walk.template operator()<kShapeCount>(0);
+    } else {
+        const unsigned shape = StepShapeOf(settings);
+        int stopped = 0;
+        [&]<unsigned... kShapes>(std::integer_sequence<unsigned, kShapes...>) {
+            static_cast<void>(
+                ((shape == kShapes ? (stopped = walk.template operator()<kShapes>(0), true) : false) || ...));
+        }
+        (std::make_integer_sequence<unsigned, kShapeCount>{});
+        // A spawn that made the set keep another array finishes the update in the loop that tests each.
+        walk.template operator()<kShapeCount>(stopped);
     }
+    counter += survivors;
     if constexpr (kGeneral) {
         // The children follow their parents once the whole set has moved: one pass over them, not one per
         // parent.
@@ -408,6 +488,15 @@ int CDimension::StepAliveParticles(unsigned int ms, float seconds) {
     }
     StepSettings settings = PrepareStep(true);
     death_births_ = 0;
+    // Each slot goes at most once on the next alive list or on the deleted list, so storage for every slot,
+    // kept beyond what the lists count as their capacity, lets them grow by their own rule without
+    // allocating in a steady update.
+    const size_t slots = static_cast<size_t>(capacity);
+    for (ParticleIndexList* list : {&next_alive, &deleted, &alive}) {
+        if (list->entries.capacity() < slots) {
+            list->entries.reserve(slots);
+        }
+    }
     if (IsPlainStep(settings)) {
         StepAll<false>(ms, seconds, counter, settings);
     } else {

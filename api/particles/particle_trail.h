@@ -3,6 +3,7 @@
 #include <kyrel/kyrel.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/axis.h"
@@ -158,7 +159,7 @@ private:
 
 template <class Record>
 void PARTICLE_TRAIL::UniteOnCamera(const KYREL_MATRIX* matrix, int first, int end, Record* records) {
-    constexpr int kColumns = 4;
+    constexpr std::ptrdiff_t kColumns = 4;
     // Screen coordinates of a corner: the first two columns of the matrix.
     auto screen = [matrix](const KYREL_POSITION& p) {
         const float* m = matrix->m;

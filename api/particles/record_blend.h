@@ -22,8 +22,17 @@ inline float LifeColourPlace(double percent, const float* phase, size_t slot) {
     if (phase != nullptr) {
         place += phase[slot];
     }
-    while (place > 100.0f) {
+    // Born places are at most 200, so one turn is all ordinary data needs. A larger place (only a stored
+    // state could hold one) is wrapped by whole turns at once: the exact remainder is what turn-by-turn
+    // subtraction gives wherever that is exact, and an infinite place is left as it is rather than looped on.
+    if (place > 100.0f) {
         place -= 100.0f;
+        if (place > 100.0f && std::isfinite(place)) {
+            place = std::fmod(place, 100.0f);
+            if (place == 0.0f) {
+                place = 100.0f;
+            }
+        }
     }
     return place;
 }

@@ -38,7 +38,8 @@ KYREL_PARTICLE_EX* CDimension::GetNextParticle() {
     if (next == kWalkEnd || next == kWalkRaw) {
         return nullptr;
     }
-    return reinterpret_cast<KYREL_PARTICLE_EX*>(next);
+    // Past the markers, what the raw walk answers is the record's address.
+    return reinterpret_cast<KYREL_PARTICLE_EX*>(next);  // NOLINT(performance-no-int-to-ptr)
 }
 
 }  // namespace Quenvaro

@@ -107,7 +107,7 @@ bool COLLISION_INFO::Combine(const COLLISION_INFO* other, const KYREL_SEGMENT* s
 
     Reserve(count + other->count);
     for (int i = 0; i < other->count; ++i) {
-        elements[static_cast<size_t>(count + i)] = other->elements[static_cast<size_t>(i)];
+        elements[static_cast<size_t>(count) + i] = other->elements[static_cast<size_t>(i)];
     }
     count += other->count;
 

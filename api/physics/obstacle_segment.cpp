@@ -215,8 +215,8 @@ bool CObstacleSegment::TestElementAs(const void* element, const KYREL_SEGMENT* s
 
     // The crossing test writes the point where the sweep reaches the element's plane, inside or not; NaN
     // stays when it never does.
-    KYREL_POSITION crossing_point;
-    crossing_point.x = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kNoCrossing = std::numeric_limits<float>::quiet_NaN();
+    KYREL_POSITION crossing_point{kNoCrossing, kNoCrossing, kNoCrossing};
     const bool crossing = shape.Shape::IsCrossingElement(element, sweep, line, &crossing_point);
     if (!crossing) {
         KYREL_POSITION contact;

@@ -191,13 +191,15 @@ void CParticleSorter::FillMeshGroup(int g) {
     const int count = std::min(group.mesh_particle_count, list.count);
     int running_vertex = 0;
     int next_triangle = group.first_record;
+    // The leaf's weight holds for the whole group: it is read once, not per particle.
+    const float level_weight = group.emitter->level_weight;
     for (int k = 0; k < count; ++k) {
-        FillMeshParticle(g, *list.records[static_cast<size_t>(k)], k, running_vertex, next_triangle);
+        FillMeshParticle(g, *list.records[static_cast<size_t>(k)], k, level_weight, running_vertex, next_triangle);
     }
 }
 
-void CParticleSorter::FillMeshParticle(int g, const MESH_PARTICLE_RECORD& record, int ordinal, int& running_vertex,
-                                       int& next_triangle) {
+void CParticleSorter::FillMeshParticle(int g, const MESH_PARTICLE_RECORD& record, int ordinal, float level_weight,
+                                       int& running_vertex, int& next_triangle) {
     RENDER_LOCKER& group = groups[static_cast<size_t>(g)];
     if (record.model == nullptr) {
         return;
@@ -217,10 +219,10 @@ void CParticleSorter::FillMeshParticle(int g, const MESH_PARTICLE_RECORD& record
     request.colour = colour;
     // A leaf fading in or out during a change of detail level draws every vertex colour with its alpha times the
     // leaf's weight: the particle's colour where a layout writes it, and the colours blended from the model's.
-    const bool faded = group.emitter->level_weight < 1.0f;
+    const bool faded = level_weight < 1.0f;
     MeshFade fade;
     if (faded) {
-        fade = MeshFade(group.emitter->level_weight, order);
+        fade = MeshFade(level_weight, order);
     }
     request.colour_order = colour_order;
     request.axis_convention = context.inverse_axis;

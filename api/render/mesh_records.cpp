@@ -301,12 +301,12 @@ void CParticleSorter::GatherMeshes(CKyrelEmitter&, int, RENDER_LOCKER& locker) {
     }
     const int part_count = drawn->GetSlotCount();
     part_map.assign(static_cast<size_t>(part_count), -1);
-    const size_t lists_needed = static_cast<size_t>(mesh_part_slot + part_count);
+    const size_t lists_needed = static_cast<size_t>(mesh_part_slot) + static_cast<size_t>(part_count);
     if (mesh_part_lists.size() < lists_needed) {
         mesh_part_lists.resize(lists_needed);
     }
     for (int p = 0; p < part_count; ++p) {
-        mesh_part_lists[static_cast<size_t>(mesh_part_slot + p)].count = 0;
+        mesh_part_lists[static_cast<size_t>(mesh_part_slot) + static_cast<size_t>(p)].count = 0;
     }
 
     const int capacity = static_cast<int>(mesh_particles.size());

@@ -96,7 +96,7 @@ struct CParticleSorter::Need {
 CParticleSorter::CParticleSorter() {
     InitArrayDescriptors();
     // Room for every descriptor and the index array, so that no layout allocates.
-    active_descriptors.reserve(static_cast<size_t>(6 + kTextureSetCount + kFurtherDescriptorCount));
+    active_descriptors.reserve(size_t{6} + kTextureSetCount + kFurtherDescriptorCount);
     layers.resize(kLayerSlots);
     mesh_part_lists.resize(1);
     mesh_part_lists[0].records.resize(1);
@@ -381,6 +381,10 @@ void CParticleSorter::GatherQuadLoop(QUAD_SET& quad_set) {
     const bool offset_emitters = kScene && !offsets.empty();
     if constexpr (kScene) {
         quad_set.run.emitter_positions = offset_emitters ? emitters : nullptr;
+        // Nor does a set without offsets shift any anchor: its shifts are cleared once for every block.
+        if (!offset_emitters) {
+            std::fill(block_shifts_.begin(), block_shifts_.end(), CPointVector3{});
+        }
     }
 
     const int capacity = static_cast<int>(quads.size());
@@ -427,11 +431,9 @@ void CParticleSorter::GatherQuadLoop(QUAD_SET& quad_set) {
                         shifts[i] = offset;
                         emitters[i] = emitter_place + offset;
                     }
-                } else {
+                } else if (offset_emitters) {
                     shifts[i] = {};
-                    if (offset_emitters) {
-                        emitters[i] = emitter_place;
-                    }
+                    emitters[i] = emitter_place;
                 }
             }
         }

@@ -20,7 +20,9 @@ namespace Quenvaro {
 namespace {
 
 using fast_trig_detail::Lanes;
+using fast_trig_detail::Shuffle;
 using fast_trig_detail::Splat;
+using fast_trig_detail::ToLanes;
 
 [[gnu::always_inline]] inline Lanes LoadLanes(const std::array<float, 4>& v) {
     Lanes lanes;
@@ -34,12 +36,12 @@ using fast_trig_detail::Splat;
 
 // Four corners given by their x, y and z lanes, stored in corner order.
 [[gnu::always_inline]] inline void StoreCorners(PARTICLE_RECT* out, Lanes x, Lanes y, Lanes z) {
-    const Lanes xy01 = __builtin_shufflevector(x, y, 0, 4, 1, 5);
-    const Lanes xy23 = __builtin_shufflevector(x, y, 2, 6, 3, 7);
-    const Lanes yz12 = __builtin_shufflevector(y, z, 1, 5, 2, 6);
-    const Lanes row0 = __builtin_shufflevector(xy01, z, 0, 1, 4, 2);
-    const Lanes row1 = __builtin_shufflevector(yz12, xy23, 0, 1, 4, 5);
-    const Lanes row2 = __builtin_shufflevector(xy23, z, 6, 2, 3, 7);
+    const Lanes xy01 = Shuffle<0, 4, 1, 5>(x, y);
+    const Lanes xy23 = Shuffle<2, 6, 3, 7>(x, y);
+    const Lanes yz12 = Shuffle<1, 5, 2, 6>(y, z);
+    const Lanes row0 = Shuffle<0, 1, 4, 2>(xy01, z);
+    const Lanes row1 = Shuffle<0, 1, 4, 5>(yz12, xy23);
+    const Lanes row2 = Shuffle<6, 2, 3, 7>(xy23, z);
     auto* bytes = reinterpret_cast<unsigned char*>(out->corners);
     std::memcpy(bytes, &row0, sizeof(row0));
     std::memcpy(bytes + sizeof(row0), &row1, sizeof(row1));
@@ -567,7 +569,7 @@ constexpr size_t kQuadBlock = 4;
 
 // Whether every lane holds a finite number: x - x is 0 for those alone.
 [[gnu::always_inline]] inline bool AllFinite(Lanes x) {
-    const LaneBits finite = (x - x) == Splat(0.0f);
+    const LaneBits finite = (x - x) == Splat(0.0f);  // NOLINT(misc-redundant-expression)
     return (finite[0] & finite[1] & finite[2] & finite[3]) != 0;
 }
 // A lane mask that is set has every bit set, as the lane comparisons leave it.
@@ -636,7 +638,7 @@ FRAME_LANES GatherFrames(const KYREL_TEXTURE* const (&frame)[kQuadBlock]) {
         f[i] = FieldsOf(frame[i]);
     }
     const auto ints = [&f](int32_t FRAME_FIELDS::*field) {
-        return __builtin_convertvector((LaneBits{f[0].*field, f[1].*field, f[2].*field, f[3].*field}), Lanes);
+        return ToLanes(LaneBits{f[0].*field, f[1].*field, f[2].*field, f[3].*field});
     };
     return {LaneBits{f[0].measured, f[1].measured, f[2].measured, f[3].measured},
             ints(&FRAME_FIELDS::source_width),
@@ -651,14 +653,14 @@ FRAME_LANES GatherFrames(const KYREL_TEXTURE* const (&frame)[kQuadBlock]) {
 
 // The lanes of rows r0 to r3 turned into columns.
 [[gnu::always_inline]] inline void Transpose(Lanes& r0, Lanes& r1, Lanes& r2, Lanes& r3) {
-    const Lanes t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);
-    const Lanes t1 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
-    const Lanes t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
-    const Lanes t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
-    r0 = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
-    r1 = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
-    r2 = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
-    r3 = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+    const Lanes t0 = Shuffle<0, 4, 1, 5>(r0, r1);
+    const Lanes t1 = Shuffle<0, 4, 1, 5>(r2, r3);
+    const Lanes t2 = Shuffle<2, 6, 3, 7>(r0, r1);
+    const Lanes t3 = Shuffle<2, 6, 3, 7>(r2, r3);
+    r0 = Shuffle<0, 1, 4, 5>(t0, t1);
+    r1 = Shuffle<2, 3, 6, 7>(t0, t1);
+    r2 = Shuffle<0, 1, 4, 5>(t2, t3);
+    r3 = Shuffle<2, 3, 6, 7>(t2, t3);
 }
 
 // The layouts of a block of four quads side by side, lane i for quad i. Each lane takes the operations of
@@ -760,10 +762,13 @@ void BuildRun(const QUAD_RUN& run, QUAD_CONTEXT* q, PARTICLE_RECT* out) {
     // The flat scene facing reads nothing of a quad's record but its layout, turn, anchor and emitter: its
     // quads are built straight from the layout's lanes and the run's arrays, with no record per quad.
     constexpr bool kFlatScene = kScene && kBuild == &OrientationSurfaceByAxisZ;
+    // The camera facing spans every quad by the same two vectors: it too is built from the lanes alone.
+    constexpr bool kCameraSpan = !kScene && kBuild == &OrientationCamera;
+    constexpr bool kFromLanes = kFlatScene || kCameraSpan;
     // The builders write only the anchor, which the layout sets again for every quad, so each slot of the
     // block takes the template once per run.
     std::array<QUAD_CONTEXT, kQuadBlock> block;
-    if constexpr (!kFlatScene) {
+    if constexpr (!kFromLanes) {
         block.fill(*q);
     }
     [[maybe_unused]] Lanes a[kQuadBlock];
@@ -823,7 +828,7 @@ void BuildRun(const QUAD_RUN& run, QUAD_CONTEXT* q, PARTICLE_RECT* out) {
                 shared_known = true;
                 shared = SplatFrame(frame[0]);
             }
-            if constexpr (kFlatScene) {
+            if constexpr (kFromLanes) {
                 if (shared.measured[0] != 0) {
                     LayOutLanes<kGeneral, true>(particle, shared, pivot, sine, cosine, a, b);
                 } else {
@@ -832,7 +837,7 @@ void BuildRun(const QUAD_RUN& run, QUAD_CONTEXT* q, PARTICLE_RECT* out) {
             } else {
                 LayOutBlock<kGeneral>(particle, shared, pivot, sine, cosine, block.data(), n);
             }
-        } else if constexpr (kFlatScene) {
+        } else if constexpr (kFromLanes) {
             LayOutLanes<kGeneral>(particle, GatherFrames(frame), pivot, sine, cosine, a, b);
         } else {
             LayOutBlock<kGeneral>(particle, GatherFrames(frame), pivot, sine, cosine, block.data(), n);
@@ -871,6 +876,41 @@ void BuildRun(const QUAD_RUN& run, QUAD_CONTEXT* q, PARTICLE_RECT* out) {
             };
             // A whole block unrolled, so that its layout lanes stay in registers.
             if (n == kQuadBlock && common_run) {
+                build(std::true_type{}, 0);
+                build(std::true_type{}, 1);
+                build(std::true_type{}, 2);
+                build(std::true_type{}, 3);
+            } else {
+                for (size_t i = 0; i < n; ++i) {
+                    build(std::false_type{}, i);
+                }
+            }
+            continue;
+        }
+        if constexpr (kCameraSpan) {
+            // Corner k at anchor + a_k right + b_k up, as `Span` adds them, with the lanes running over the
+            // corners instead of over x, y and z.
+            const auto build = [&](auto common, size_t i) __attribute__((always_inline)) {
+                constexpr bool kCommon = decltype(common)::value;
+                const size_t p = first + i;
+                auto* rect = reinterpret_cast<PARTICLE_RECT*>(out_bytes + p * out_stride);
+                CPointVector3 anchor{particle[i]->x, particle[i]->y, particle[i]->z};
+                StoreCorners(rect, Splat(anchor.x) + a[i] * Splat(camera_right.x) + b[i] * Splat(camera_up.x),
+                             Splat(anchor.y) + a[i] * Splat(camera_right.y) + b[i] * Splat(camera_up.y),
+                             Splat(anchor.z) + a[i] * Splat(camera_right.z) + b[i] * Splat(camera_up.z));
+                if (!kCommon && pivot) {
+                    anchor = (Load(rect->corners[0]) + Load(rect->corners[2])) * 0.5f;
+                }
+                if (!kCommon && convert != nullptr) {
+                    convert(rect);
+                }
+                rect->colour = particles[p].colour;
+                if (kCommon || centres != nullptr) {
+                    *reinterpret_cast<CPointVector3*>(reinterpret_cast<unsigned char*>(centres) + p * centre_stride) =
+                        anchor;
+                }
+            };
+            if (n == kQuadBlock && centres != nullptr && !pivot && convert == nullptr) {
                 build(std::true_type{}, 0);
                 build(std::true_type{}, 1);
                 build(std::true_type{}, 2);
@@ -950,7 +990,7 @@ constexpr std::array<QuadRunBuilder, kOrientationCount> kRunBuilders = {
 
 // The scene facings over a run; plain arrays, one per layout form.
 template <bool kGeneral>
-std::array<QuadRunBuilder, kSceneOrientationCount> SceneRunBuilders() {
+std::array<QuadRunBuilder, kSceneOrientationCount> SceneRunBuilders() noexcept {
     return {&BuildRun<kGeneral, &OrientationSurfaceByAxisZ, true>,
             &BuildRun<kGeneral, &OrientationSurfaceByAxis, true>,
             &BuildRun<kGeneral, &OrientationSurfaceByCamera, true>,

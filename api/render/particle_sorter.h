@@ -143,6 +143,9 @@ public:
     /// Grow-only record blocks; the first `quad_count` / `triangle_count` / `mesh_particle_count` are this
     /// preparation's.
     std::vector<KYREL_PARTICLE_SORT_2D> quads;
+    /// The place of each ribbon piece among `quads`, at the piece's record index; entries of other records are
+    /// stale. Grown by the ribbon gathering alone.
+    std::vector<RIBBON_PLACE> ribbon_places;
     std::vector<KYREL_PARTICLE_SORT_3D> triangles;
     std::vector<MESH_PARTICLE_RECORD> mesh_particles;
     /// Records in drawing order: group after group until the sort reorders them.
@@ -411,9 +414,10 @@ public:
     /// The first mesh-part list of the next mesh type gathered; every preparation starts it at 0.
     int mesh_part_slot = 0;
     /// The mesh steps of the fill: each particle of a mesh group placed, transformed and written pass by pass
-    /// in every pass's own layout, its triangles recorded on the first pass.
-    void FillMeshParticle(int group, const MESH_PARTICLE_RECORD& record, int ordinal, int& running_vertex,
-                          int& next_triangle);
+    /// in every pass's own layout, its triangles recorded on the first pass. `level_weight` is the group's
+    /// leaf's weight during a change of detail level (1 when it is not fading).
+    void FillMeshParticle(int group, const MESH_PARTICLE_RECORD& record, int ordinal, float level_weight,
+                          int& running_vertex, int& next_triangle);
     /// The shader values of mesh particle `ordinal` of group `group` (computed by `FillShaderValues`) copied
     /// into the `vertex_count` vertices of its mesh in `pass` from `first_vertex` on.
     void CopyMeshShaderValues(int group, const RENDER_PASS& pass, int ordinal, int first_vertex, int vertex_count);

@@ -130,11 +130,11 @@ int CParticleSorter::CalculateBuffers(KYREL_VERTEX_FORMAT* format, int alignment
     for (int g = 0; g < group_count; ++g) {
         RENDER_LOCKER& group = groups[static_cast<size_t>(g)];
         group.first_sorted = length;
-        if (static_cast<size_t>(length + group.record_count) > sorted.size()) {
-            sorted.resize(static_cast<size_t>(length + group.record_count));
+        if (static_cast<size_t>(length) + static_cast<size_t>(group.record_count) > sorted.size()) {
+            sorted.resize(static_cast<size_t>(length) + static_cast<size_t>(group.record_count));
         }
         for (int i = 0; i < group.record_count; ++i) {
-            const size_t record = static_cast<size_t>(group.first_record + i);
+            const size_t record = static_cast<size_t>(group.first_record) + static_cast<size_t>(i);
             KYREL_PARTICLE_SORT_BASE* base =
                 group.mesh_group ? static_cast<KYREL_PARTICLE_SORT_BASE*>(&triangles[record]) : &quads[record];
             base->group = g;
@@ -393,7 +393,7 @@ int CParticleSorter::SetVertexArrayData(int index, void* memory, int offset, int
             if (descriptor == &position_descriptor || descriptor == &index_descriptor) {
                 continue;
             }
-            descriptor->memory = start != nullptr ? start + floats * kBytesPerFloat : nullptr;
+            descriptor->memory = start != nullptr ? start + static_cast<ptrdiff_t>(floats) * kBytesPerFloat : nullptr;
             descriptor->stride = vertex_stride;
             floats += descriptor->floats;
         }

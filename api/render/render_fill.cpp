@@ -52,7 +52,7 @@ inline void StoreWord(uint8_t* at, uint32_t value) {
 }
 
 /// The eight texture coordinates of a quad's four corners: u then v of each, in corner order.
-using QuadUv = std::array<float, 2 * kQuadVertices>;
+using QuadUv = std::array<float, size_t{2} * kQuadVertices>;
 
 /// The quad takes the whole frame: left and right along the top, then along the bottom.
 QuadUv SetUVParticleSimple(const KYREL_TEXTURE& frame) {
@@ -132,6 +132,40 @@ void FillQuadPass(const QUAD_PASS_FILL& fill) {
     constexpr bool kColoured = ColourOrder != kNoColour;
     QuadVertexCursor<Interleaved> at(fill);
     const QuadUv uv = fill.uv;
+    if constexpr (Interleaved && PositionFloats == 3 && SharedUv && !Marker) {
+        // The usual vertex: a corner's three floats copied whole, v right after u, so that each vertex takes
+        // one copy per attribute rather than one store per float. The bytes written are the same.
+        if (at.v_offset == at.u_offset + kBytesPerFloat) {
+            const ptrdiff_t colour_offset = at.colour_offset;
+            const ptrdiff_t uv_offset = at.u_offset;
+            const ptrdiff_t stride = at.stride;
+            uint8_t* vertex = at.Position();
+            // Each corner's u and v as one word, held for the whole pass.
+            std::array<uint64_t, kQuadVertices> pair{};
+            std::memcpy(pair.data(), uv.data(), sizeof pair);
+            const KYREL_PARTICLE_SORT_2D* const end = fill.records + fill.count;
+            for (const KYREL_PARTICLE_SORT_2D* record = fill.records; record < end; ++record) {
+                uint32_t word = 0;
+                if constexpr (kColoured) {
+                    word = TransformColourTo<ColourOrder>(record->colour);
+                }
+                const auto corner = [&](size_t i) __attribute__((always_inline)) {
+                    uint8_t* at_vertex = vertex + static_cast<ptrdiff_t>(i) * stride;
+                    std::memcpy(at_vertex, &record->corners[i], 3 * sizeof(float));
+                    if constexpr (kColoured) {
+                        StoreWord(at_vertex + colour_offset, word);
+                    }
+                    std::memcpy(at_vertex + uv_offset, &pair[i], sizeof pair[i]);
+                };
+                corner(0);
+                corner(1);
+                corner(2);
+                corner(3);
+                vertex += kQuadVertices * stride;
+            }
+            return;
+        }
+    }
     for (int k = 0; k < fill.count; ++k) {
         const KYREL_PARTICLE_SORT_2D& record = fill.records[k];
         uint32_t word = 0;
@@ -155,14 +189,14 @@ void FillQuadPass(const QUAD_PASS_FILL& fill) {
             StoreFloat(position, x);
             StoreFloat(position + kBytesPerFloat, y);
             if constexpr (PositionFloats == 3) {
-                StoreFloat(position + 2 * kBytesPerFloat, corner.z);
+                StoreFloat(position + ptrdiff_t{2} * kBytesPerFloat, corner.z);
             }
             if constexpr (kColoured) {
                 StoreWord(at.Colour(), word);
             }
             if constexpr (SharedUv) {
-                StoreFloat(at.U(), uv[static_cast<size_t>(2 * i)]);
-                StoreFloat(at.V(), uv[static_cast<size_t>(2 * i + 1)]);
+                StoreFloat(at.U(), uv[2 * static_cast<size_t>(i)]);
+                StoreFloat(at.V(), uv[2 * static_cast<size_t>(i) + 1]);
             }
             at.template Next<kColoured, SharedUv>();
         }
@@ -205,14 +239,13 @@ void StoreIndex(uint8_t*& out, uint32_t value) {
     out += sizeof index;
 }
 
+/// The two triangles of the quad whose first vertex is b: b, b + 1, b + 3 and b + 3, b + 1, b + 2.
 template <class Index>
-void StoreQuadIndices(uint8_t*& out, uint32_t b) {
-    StoreIndex<Index>(out, b);
-    StoreIndex<Index>(out, b + 1);
-    StoreIndex<Index>(out, b + 3);
-    StoreIndex<Index>(out, b + 3);
-    StoreIndex<Index>(out, b + 1);
-    StoreIndex<Index>(out, b + 2);
+[[gnu::always_inline]] inline void StoreQuadIndices(uint8_t*& out, uint32_t b) {
+    const Index quad[kQuadIndices] = {static_cast<Index>(b),     static_cast<Index>(b + 1), static_cast<Index>(b + 3),
+                                      static_cast<Index>(b + 3), static_cast<Index>(b + 1), static_cast<Index>(b + 2)};
+    std::memcpy(out, quad, sizeof quad);
+    out += sizeof quad;
 }
 
 using GROUP_INDICES = CParticleSorter::GROUP_INDICES;
@@ -238,14 +271,27 @@ void StoreRecordIndices(uint8_t*& out, const KYREL_PARTICLE_SORT_BASE* record, c
 template <class Index>
 uint8_t* StoreQuadRun(uint8_t* out, KYREL_PARTICLE_SORT_BASE* const* list, int start, int end, uint32_t first) {
     for (int position = start; position < end; ++position) {
-        const uint32_t b = first + static_cast<uint32_t>(kQuadVertices * list[position]->index_in_group);
-        const Index quad[kQuadIndices] = {static_cast<Index>(b),     static_cast<Index>(b + 1),
-                                          static_cast<Index>(b + 3), static_cast<Index>(b + 3),
-                                          static_cast<Index>(b + 1), static_cast<Index>(b + 2)};
-        std::memcpy(out, quad, sizeof quad);
-        out += sizeof quad;
+        StoreQuadIndices<Index>(out, first + static_cast<uint32_t>(kQuadVertices * list[position]->index_in_group));
     }
     return out;
+}
+
+/// `StoreQuadRun` over the run of records of the group of record `start`, found as it goes: one walk of the list
+/// where finding the run first would take two. Answers the run's end.
+template <class Index>
+int StoreQuadGroupRun(uint8_t*& out, KYREL_PARTICLE_SORT_BASE* const* list, int start, int length, uint32_t first) {
+    const int group = list[start]->group;
+    int position = start;
+    uint8_t* at = out;
+    do {
+        const KYREL_PARTICLE_SORT_BASE* record = list[position];
+        if (record->group != group) {
+            break;
+        }
+        StoreQuadIndices<Index>(at, first + static_cast<uint32_t>(kQuadVertices * record->index_in_group));
+    } while (++position < length);
+    out = at;
+    return position;
 }
 
 /// The end of the run of records of the group of record `start`.
@@ -265,15 +311,16 @@ void WriteIndicesByRecord(uint8_t* out, KYREL_PARTICLE_SORT_BASE* const* list, i
                           const int* pass_first) {
     int start = 0;
     while (start < length) {
-        const int end = RunEnd(list, start, length);
         const GROUP_INDICES& group = groups[list[start]->group];
         if (!group.mesh && group.pass_count == 1) {
-            out = StoreQuadRun<Index>(out, list, start, end, static_cast<uint32_t>(pass_first[group.first_pass]));
-        } else {
-            for (int position = start; position < end; ++position) {
-                for (int pass = 0; pass < group.pass_count; ++pass) {
-                    StoreRecordIndices<Index>(out, list[position], group, pass_first, pass);
-                }
+            start =
+                StoreQuadGroupRun<Index>(out, list, start, length, static_cast<uint32_t>(pass_first[group.first_pass]));
+            continue;
+        }
+        const int end = RunEnd(list, start, length);
+        for (int position = start; position < end; ++position) {
+            for (int pass = 0; pass < group.pass_count; ++pass) {
+                StoreRecordIndices<Index>(out, list[position], group, pass_first, pass);
             }
         }
         start = end;
@@ -378,7 +425,7 @@ void CParticleSorter::BuildTextureTargets() {
         }
         for (int f = 0; f < descriptor->floats && texture_target_count < kTextureTargetCount; ++f) {
             TEXTURE_TARGET& target = texture_targets[static_cast<size_t>(texture_target_count++)];
-            target.first = descriptor->memory + f * kBytesPerFloat;
+            target.first = descriptor->memory + static_cast<ptrdiff_t>(f) * kBytesPerFloat;
             target.stride_bytes = descriptor->stride;
             target.stride_floats = descriptor->stride / kBytesPerFloat;
         }
@@ -429,7 +476,7 @@ void CParticleSorter::FillQuadPass(int g, const RENDER_PASS& pass) {
     }
     if (shared != nullptr) {
         const TEXTURE_TARGET& u = texture_targets[static_cast<size_t>(shared->packed_position)];
-        const TEXTURE_TARGET& v = texture_targets[static_cast<size_t>(shared->packed_position + 1)];
+        const TEXTURE_TARGET& v = texture_targets[static_cast<size_t>(shared->packed_position) + 1];
         fill.u = u.first + static_cast<ptrdiff_t>(first) * u.stride_bytes;
         fill.u_stride = u.stride_bytes;
         fill.v = v.first + static_cast<ptrdiff_t>(first) * v.stride_bytes;
@@ -483,7 +530,7 @@ void CParticleSorter::FillQuadCoordinates(int g, const RENDER_PASS& pass, int en
     }
 
     const TEXTURE_TARGET& u = texture_targets[static_cast<size_t>(entry.packed_position)];
-    const TEXTURE_TARGET& v = texture_targets[static_cast<size_t>(entry.packed_position + 1)];
+    const TEXTURE_TARGET& v = texture_targets[static_cast<size_t>(entry.packed_position) + 1];
     uint8_t* u_at = u.first + static_cast<ptrdiff_t>(pass.first_vertex) * u.stride_bytes;
     uint8_t* v_at = v.first + static_cast<ptrdiff_t>(pass.first_vertex) * v.stride_bytes;
     TRANSFORM_UV transform;
@@ -512,13 +559,13 @@ void CParticleSorter::FillQuadCoordinates(int g, const RENDER_PASS& pass, int en
             UV_RECT rect;
             layer.TransformUV(&transform, time, &rect, frame);
             for (int i = 0; i < kQuadVertices; ++i) {
-                uv[static_cast<size_t>(2 * i)] = rect.corners[static_cast<size_t>(i)].u;
-                uv[static_cast<size_t>(2 * i + 1)] = rect.corners[static_cast<size_t>(i)].v;
+                uv[2 * static_cast<size_t>(i)] = rect.corners[static_cast<size_t>(i)].u;
+                uv[2 * static_cast<size_t>(i) + 1] = rect.corners[static_cast<size_t>(i)].v;
             }
         }
         for (int i = 0; i < kQuadVertices; ++i) {
-            StoreFloat(u_at, uv[static_cast<size_t>(2 * i)]);
-            StoreFloat(v_at, uv[static_cast<size_t>(2 * i + 1)]);
+            StoreFloat(u_at, uv[2 * static_cast<size_t>(i)]);
+            StoreFloat(v_at, uv[2 * static_cast<size_t>(i) + 1]);
             u_at += u.stride_bytes;
             v_at += v.stride_bytes;
         }
@@ -539,7 +586,7 @@ void CParticleSorter::FillQuadNormals(int g, const RENDER_PASS& pass) {
         for (int i = 0; i < kQuadVertices; ++i) {
             StoreFloat(at, normal.x);
             StoreFloat(at + kBytesPerFloat, normal.y);
-            StoreFloat(at + 2 * kBytesPerFloat, normal.z);
+            StoreFloat(at + ptrdiff_t{2} * kBytesPerFloat, normal.z);
             at += stride;
         }
     }

@@ -277,7 +277,9 @@ void AppendStageLists(CKyrelEmitter& emitter, SHADER_MERGE& merge, bool pixel, S
                 continue;
             }
             append(value->code_name.c_str(), value->GetPath(), type->kind, 0, 0,
-                   reinterpret_cast<const void*>(static_cast<intptr_t>(entry.sampler_register)));
+                   // The host's interface carries the register number in the pointer's place.
+                   reinterpret_cast<const void*>(  // NOLINT(performance-no-int-to-ptr)
+                       static_cast<intptr_t>(entry.sampler_register)));
             continue;
         }
         const int fields = type->GetFieldCount();

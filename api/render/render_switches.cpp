@@ -2,11 +2,18 @@
 
 namespace Quenvaro {
 
-std::array<bool, kChangeKindCount> changes_filter = [] {
+namespace {
+
+// Every kind of change is kept until a host's filter drops some.
+constexpr std::array<bool, kChangeKindCount> AllChanges() noexcept {
     std::array<bool, kChangeKindCount> all{};
     all.fill(true);
     return all;
-}();
+}
+
+}  // namespace
+
+std::array<bool, kChangeKindCount> changes_filter = AllChanges();
 bool changes_optimize = true;
 bool is_depth_enabled = true;
 bool is_render_by_material_enabled = false;

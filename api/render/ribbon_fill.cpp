@@ -55,6 +55,8 @@ struct FAST_PARAM_UV_PARTICLE {
     const float* ribbon_lengths = nullptr;
     size_t ribbon_length_count = 0;
     const KYREL_PARTICLE_SORT_2D* record = nullptr;
+    /// The record's place on its ribbon.
+    const RIBBON_PLACE* place = nullptr;
     int first_ribbon_length = 0;
     int colour_order = KYREL_COLOUR_ABGR;
     /// The trail's opacity when it is one value over the whole length.
@@ -101,7 +103,7 @@ void WholeU(FAST_PARAM_UV_PARTICLE* p) {
 float HalfU(FAST_PARAM_UV_PARTICLE* p) {
     const KYREL_TEXTURE& t = *p->texture;
     const float middle = t.left + (t.right - t.left) * 0.5f;
-    const float start = p->record->ribbon_start;
+    const float start = p->place->start;
     const bool near_half = start < 0.0f;
     p->uv[0] = near_half ? t.left : middle;
     p->uv[2] = near_half ? middle : t.right;
@@ -156,15 +158,15 @@ void SetUVParticleSimple(FAST_PARAM_UV_PARTICLE* p) {
 }
 void SetUVParticleTrailStretched(FAST_PARAM_UV_PARTICLE* p) {
     WholeU(p);
-    StretchedV(p, p->record->ribbon_start);
+    StretchedV(p, p->place->start);
 }
 void SetUVParticleTrailEachSegment(FAST_PARAM_UV_PARTICLE* p) {
     WholeU(p);
-    EachSegmentV(p, p->record->ribbon_start);
+    EachSegmentV(p, p->place->start);
 }
 void SetUVParticleTrailLength(FAST_PARAM_UV_PARTICLE* p) {
     WholeU(p);
-    LengthV(p, p->record->ribbon_start);
+    LengthV(p, p->place->start);
 }
 void SetUVParticleTrailStretched2(FAST_PARAM_UV_PARTICLE* p) {
     StretchedV(p, HalfU(p));
@@ -215,7 +217,7 @@ void FillTrailConstColor(FAST_PARAM_UV_PARTICLE* p, uint32_t colour) {
 template <bool Faded>
 void FillTrailColor(FAST_PARAM_UV_PARTICLE* p, uint32_t colour) {
     const float len = RibbonLength(*p);
-    const float d = std::fabs(p->record->ribbon_start);
+    const float d = std::fabs(p->place->start);
     const float g = p->record->ribbon_length;
     const int leading_at = TruncateToInt(Fraction(g + d, len) * p->table_length);
     const int trailing_at = TruncateToInt(Fraction(d, len) * p->table_length);
@@ -244,10 +246,15 @@ void CParticleSorter::FillRibbonPass(int g, const RENDER_PASS& pass) {
     }
     const CParticlesLib& type = *group.particles;
     const KYREL_PARTICLE_SORT_2D* records = quads.data() + group.first_record;
+    // The ribbon gathering gives every piece its place; records made otherwise read places of 0.
+    if (ribbon_places.size() < quads.size()) {
+        ribbon_places.resize(quads.size());
+    }
+    const RIBBON_PLACE* places = ribbon_places.data() + group.first_record;
     const bool emitter_3d = emitter != nullptr && emitter->Is3d();
 
     FAST_PARAM_UV_PARTICLE param;
-    std::array<float, 2 * kQuadVertices> uv{};
+    std::array<float, size_t{2} * kQuadVertices> uv{};
     param.uv = uv.data();
     param.v_scale = CParticlesLib::HasRibbonVScale() ? type.GetRibbonVScale() : 1.0f;
     Context& context = GetContext();
@@ -284,6 +291,7 @@ void CParticleSorter::FillRibbonPass(int g, const RENDER_PASS& pass) {
     for (int k = 0; k < group.record_count; ++k) {
         const KYREL_PARTICLE_SORT_2D& record = records[k];
         param.record = &record;
+        param.place = &places[k];
         if (coloured) {
             colour_function(&param, record.colour);
         }
@@ -295,7 +303,7 @@ void CParticleSorter::FillRibbonPass(int g, const RENDER_PASS& pass) {
             StoreFloat(position, x);
             StoreFloat(position + kBytesPerFloat, y);
             if (emitter_3d) {
-                StoreFloat(position + 2 * kBytesPerFloat, corner.z);
+                StoreFloat(position + ptrdiff_t{2} * kBytesPerFloat, corner.z);
             }
             position += position_stride;
             if (coloured) {
@@ -334,7 +342,7 @@ void CParticleSorter::FillRibbonPass(int g, const RENDER_PASS& pass) {
             duration_ms = TruncateToUnsigned(layer.GetTimeline()->settings.length * kMillisecondsPerSecond);
         }
         const TEXTURE_TARGET& u = texture_targets[static_cast<size_t>(entry.packed_position)];
-        const TEXTURE_TARGET& v = texture_targets[static_cast<size_t>(entry.packed_position + 1)];
+        const TEXTURE_TARGET& v = texture_targets[static_cast<size_t>(entry.packed_position) + 1];
         uint8_t* u_at = u.first + static_cast<ptrdiff_t>(pass.first_vertex) * u.stride_bytes;
         uint8_t* v_at = v.first + static_cast<ptrdiff_t>(pass.first_vertex) * v.stride_bytes;
         TRANSFORM_UV transform;
@@ -354,6 +362,7 @@ void CParticleSorter::FillRibbonPass(int g, const RENDER_PASS& pass) {
                 frame = frames + (chosen > 0 && chosen < frame_count ? chosen : 0);
             }
             param.record = &record;
+            param.place = &places[k];
             param.texture = frame;
             uv_function(&param);
             if (animated) {
@@ -364,18 +373,18 @@ void CParticleSorter::FillRibbonPass(int g, const RENDER_PASS& pass) {
                 std::array<CPointVector, kQuadVertices> in;
                 std::array<CPointVector, kQuadVertices> out;
                 for (int i = 0; i < kQuadVertices; ++i) {
-                    in[static_cast<size_t>(i)] = {uv[static_cast<size_t>(2 * i)], uv[static_cast<size_t>(2 * i + 1)]};
+                    in[static_cast<size_t>(i)] = {uv[2 * static_cast<size_t>(i)], uv[2 * static_cast<size_t>(i) + 1]};
                 }
                 out = in;
                 layer.TransformUV(&transform, time, kQuadVertices, kCorners, in.data(), out.data(), frame);
                 for (int i = 0; i < kQuadVertices; ++i) {
-                    uv[static_cast<size_t>(2 * i)] = out[static_cast<size_t>(i)].x;
-                    uv[static_cast<size_t>(2 * i + 1)] = out[static_cast<size_t>(i)].y;
+                    uv[2 * static_cast<size_t>(i)] = out[static_cast<size_t>(i)].x;
+                    uv[2 * static_cast<size_t>(i) + 1] = out[static_cast<size_t>(i)].y;
                 }
             }
             for (int i = 0; i < kQuadVertices; ++i) {
-                StoreFloat(u_at, uv[static_cast<size_t>(2 * i)]);
-                StoreFloat(v_at, uv[static_cast<size_t>(2 * i + 1)]);
+                StoreFloat(u_at, uv[2 * static_cast<size_t>(i)]);
+                StoreFloat(v_at, uv[2 * static_cast<size_t>(i) + 1]);
                 u_at += u.stride_bytes;
                 v_at += v.stride_bytes;
             }

@@ -223,27 +223,35 @@ struct RIBBON_BUILD {
         if (static_cast<size_t>(sorter->quad_count) >= quads.size()) {
             quads.resize(quads.size() + std::max<size_t>(16, quads.size() / 4));
         }
+        std::vector<RIBBON_PLACE>& places = sorter->ribbon_places;
+        if (places.size() < quads.size()) {
+            places.resize(quads.size());
+        }
+        RIBBON_PLACE& place = places[static_cast<size_t>(sorter->quad_count)];
+        place.segment = static_cast<int16_t>(std::min(segment, 0x7FFF));
+        place.surface = static_cast<int16_t>(surface);
         KYREL_PARTICLE_SORT_2D& record = quads[static_cast<size_t>(sorter->quad_count++)];
         record.group = 0;
         record.particle_index = slot;
         record.radix_key = 0;
         record.index_in_group = locker->record_count++;
         record.colour = colour;
-        record.ribbon_segment = static_cast<int16_t>(std::min(segment, 0x7FFF));
-        record.ribbon_surface = static_cast<int16_t>(surface);
         return record;
     }
     KYREL_PARTICLE_SORT_2D& Record(int index) { return sorter->quads[static_cast<size_t>(index)]; }
+    RIBBON_PLACE& PlaceOf(const KYREL_PARTICLE_SORT_2D& record) {
+        return sorter->ribbon_places[static_cast<size_t>(&record - sorter->quads.data())];
+    }
     // The piece's place and length; the sort distance starts out as the place too, until the fill writes it.
     void Place(KYREL_PARTICLE_SORT_2D& record, float length) {
-        record.ribbon_start = ribbon_length;
+        PlaceOf(record).start = ribbon_length;
         record.distance = ribbon_length;
         record.ribbon_length = length;
         ribbon_length += length;
     }
     void MarkFirst(int index) {
         KYREL_PARTICLE_SORT_2D& record = Record(index);
-        record.ribbon_start = kRibbonFirstStart;
+        PlaceOf(record).start = kRibbonFirstStart;
         record.distance = kRibbonFirstStart;
     }
 };
@@ -364,7 +372,7 @@ struct BEAM_TURN {
         }
         if (space_turn) {
             const float* r = m.m;
-            constexpr int kRow = 4;
+            constexpr ptrdiff_t kRow = 4;
             return {v.x * r[0] + v.y * r[kRow] + v.z * r[2 * kRow],
                     v.x * r[1] + v.y * r[kRow + 1] + v.z * r[2 * kRow + 1],
                     v.x * r[2] + v.y * r[kRow + 2] + v.z * r[2 * kRow + 2]};
@@ -451,7 +459,9 @@ void CParticleSorter::CreateTrailVertexes(CKyrelEmitter* target, CDimension* set
         if (walked == CDimension::kWalkSkip || walked == CDimension::kWalkRaw || locker->particle == nullptr) {
             continue;
         }
-        const KYREL_PARTICLE& particle = *reinterpret_cast<const KYREL_PARTICLE*>(walked);
+        // Past the markers, what the walk answers is the record's address.
+        const KYREL_PARTICLE& particle =
+            *reinterpret_cast<const KYREL_PARTICLE*>(walked);  // NOLINT(performance-no-int-to-ptr)
         const PARTICLE_MAIN& main = *locker->particle;
         const int slot = locker->particle_index;
         ++particle_count;
@@ -672,8 +682,9 @@ void CParticleSorter::CreateTrailVertexes(CKyrelEmitter* target, CDimension* set
         if (surfaces > 1 && !bounds) {
             for (int k = b.first_record; k < end; ++k) {
                 const KYREL_PARTICLE_SORT_2D whole = quads[static_cast<size_t>(k)];
-                b.surface = whole.ribbon_surface;
-                KYREL_PARTICLE_SORT_2D& half = b.Append(whole.ribbon_segment);
+                const RIBBON_PLACE whole_place = ribbon_places[static_cast<size_t>(k)];
+                b.surface = whole_place.surface;
+                KYREL_PARTICLE_SORT_2D& half = b.Append(whole_place.segment);
                 const KYREL_POSITION middle_lead = Store(Midpoint(whole.corners[kLead0], whole.corners[kLead1]));
                 const KYREL_POSITION middle_trail = Store(Midpoint(whole.corners[kTrail0], whole.corners[kTrail1]));
                 half.corners[kLead0] = whole.corners[kLead0];
@@ -681,8 +692,8 @@ void CParticleSorter::CreateTrailVertexes(CKyrelEmitter* target, CDimension* set
                 half.corners[kTrail1] = middle_trail;
                 half.corners[kTrail0] = whole.corners[kTrail0];
                 half.ribbon_length = whole.ribbon_length;
-                half.ribbon_start = -whole.ribbon_start;
-                half.distance = half.ribbon_start;
+                b.PlaceOf(half).start = -whole_place.start;
+                half.distance = -whole_place.start;
                 KYREL_PARTICLE_SORT_2D& kept = quads[static_cast<size_t>(k)];
                 kept.corners[kLead0] = middle_lead;
                 kept.corners[kTrail0] = middle_trail;

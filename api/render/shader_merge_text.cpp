@@ -68,7 +68,7 @@ void AppendConstants(bool glsl, const std::vector<SHADER_MERGE_CONSTANT>& consta
             out += "static const float " + name + "=" + Fixed(constant.values[0], 2) + ";\r\n";
         } else {
             const std::string type = Text(GetVariableTypeName(glsl, constant.type));
-            out += "static const " + type + " " + name + "=" + type + "(";
+            out.append("static const ").append(type).append(" ").append(name).append("=").append(type).append("(");
             for (int k = 0; k < constant.type && k < kLargestComponentCount; ++k) {
                 out += (k == 0 ? "" : ", ") + Fixed(constant.values[static_cast<size_t>(k)], 2);
             }

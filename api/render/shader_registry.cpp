@@ -5,7 +5,8 @@
 
 namespace Quenvaro {
 
-CShaderManager shader_manager;
+// Built while the library loads, where an allocation that fails ends the program however it is reported.
+CShaderManager shader_manager;  // NOLINT(cert-err58-cpp)
 
 namespace {
 

@@ -53,20 +53,24 @@ struct KYREL_PARTICLE_SORT_2D : KYREL_PARTICLE_SORT_BASE, PARTICLE_RECT {
         uint32_t mix_order = 0;
         float ribbon_length;
     };
-
-    // ---- ribbons ----
-    /// A ribbon piece's place along its ribbon: the ribbon length from the tail end of its surface to the
-    /// piece's trailing edge (the first piece of a surface carries `kRibbonFirstStart`); the halves split off
-    /// a many-surface ribbon carry it negated. Kept apart from `distance`, which the sort overwrites, so that
-    /// every pass reads the same place.
-    float ribbon_start = 0.0f;
-    /// The piece's segment, counted from the tail end (0) towards the particle, and its ribbon surface.
-    int16_t ribbon_segment = 0;
-    int16_t ribbon_surface = 0;
-    // ---- end of ribbons ----
 };
+// Every frame walks the quad records several times: what only ribbons need lives beside them (`RIBBON_PLACE`),
+// so that a record stays this size on 64-bit targets.
+static_assert(sizeof(void*) != 8 || sizeof(KYREL_PARTICLE_SORT_2D) == 96);
 
 // ---- ribbons ----
+/// Where a ribbon piece lies on its ribbon. The sorter keeps one beside each quad record it makes for a ribbon,
+/// at the record's own index, so that the quads of plain particles, the bulk of every frame, do not carry it.
+struct RIBBON_PLACE {
+    /// The ribbon length from the tail end of the piece's surface to its trailing edge (the first piece of a
+    /// surface carries `kRibbonFirstStart`); the halves split off a many-surface ribbon carry it negated. Kept
+    /// apart from the record's `distance`, which the sort overwrites, so that every pass reads the same place.
+    float start = 0.0f;
+    /// The piece's segment, counted from the tail end (0) towards the particle, and its ribbon surface.
+    int16_t segment = 0;
+    int16_t surface = 0;
+};
+
 /// The start of the first piece of every ribbon surface: not 0, so that its sign still tells the halves of a
 /// split ribbon apart.
 inline constexpr float kRibbonFirstStart = 0.00001f;

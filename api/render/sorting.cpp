@@ -34,12 +34,12 @@ void RestoreGatheringOrder(CParticleSorter& sorter) {
         const size_t block = group.mesh_group ? sorter.triangles.size() : sorter.quads.size();
         if (group.first_sorted < 0 || group.first_record < 0 ||
             group.first_sorted + group.record_count > sorter.sorted_count ||
-            static_cast<size_t>(group.first_record + group.record_count) > block) {
+            static_cast<size_t>(group.first_record) + static_cast<size_t>(group.record_count) > block) {
             continue;
         }
         KYREL_PARTICLE_SORT_BASE** out = sorter.sorted.data() + group.first_sorted;
         for (int i = 0; i < group.record_count; ++i) {
-            const size_t record = static_cast<size_t>(group.first_record + i);
+            const size_t record = static_cast<size_t>(group.first_record) + static_cast<size_t>(i);
             out[i] = group.mesh_group ? static_cast<KYREL_PARTICLE_SORT_BASE*>(&sorter.triangles[record])
                                       : &sorter.quads[record];
         }
@@ -307,7 +307,7 @@ void CParticleSorter::MixLayer(const SORT_LAYER& layer, bool reversed) {
             }
             const SORTER_MIX_LEVEL::Entry& last = mix_entries_[0];
             for (int k = 0; k < last.remaining; ++k) {
-                mix_scratch_.push_back(&quads[static_cast<size_t>(last.next + k)]);
+                mix_scratch_.push_back(&quads[static_cast<size_t>(last.next) + static_cast<size_t>(k)]);
             }
             if (reversed) {
                 std::reverse(mix_scratch_.begin(), mix_scratch_.end());

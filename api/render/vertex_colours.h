@@ -20,7 +20,7 @@ constexpr uint32_t ColorToABGR(uint32_t colour) {
 }
 /// Red and blue trade places.
 constexpr uint32_t ColorToARGB(uint32_t colour) {
-    return (colour & 0xFF00FF00u) | ((colour & 0x000000FFu) << 16) | ((colour >> 16) & 0x000000FFu);
+    return (colour & 0xFF00FF00u) | std::rotl(colour & 0x00FF00FFu, 16);
 }
 /// Alpha moves to the bottom.
 constexpr uint32_t ColorToBGRA(uint32_t colour) {

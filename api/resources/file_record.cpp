@@ -36,7 +36,8 @@ void CTextureFloat::Serialize(CKyrelStream& stream) {
 }
 
 Filer::Filer(const Filer& other) {
-    *this = other;
+    Filer::Clear();
+    CopyFields(other);
 }
 
 Filer& Filer::operator=(const Filer& other) {
@@ -44,6 +45,11 @@ Filer& Filer::operator=(const Filer& other) {
         return *this;
     }
     Clear();
+    CopyFields(other);
+    return *this;
+}
+
+void Filer::CopyFields(const Filer& other) {
     file_name = other.file_name;
     name = other.name;
     third_name = other.third_name;
@@ -56,7 +62,6 @@ Filer& Filer::operator=(const Filer& other) {
     format_word = other.format_word;
     frame_kind = other.frame_kind;
     alpha = other.alpha;
-    return *this;
 }
 
 void Filer::Clear() {

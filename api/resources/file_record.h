@@ -95,6 +95,8 @@ public:
     int alpha = kDefaultAlpha;
 
 private:
+    /// Takes the other's names, data and geometry; the extracted path is emptied.
+    void CopyFields(const Filer& other);
     bool LoadData(const CKyrelString& file_path);
 };
 

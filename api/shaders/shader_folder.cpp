@@ -208,7 +208,7 @@ bool CShaderFolder::ToDown(int i) {
     if (i < 0 || i >= GetCount() - 1) {
         return false;
     }
-    std::swap(children_[static_cast<size_t>(i)], children_[static_cast<size_t>(i + 1)]);
+    std::swap(children_[static_cast<size_t>(i)], children_[static_cast<size_t>(i) + 1]);
     return true;
 }
 

@@ -108,7 +108,7 @@ bool CValue::GetBool(int field) const {
 int CValue::GetInt(int field) const {
     int value = 0;
     if (field >= 0 && field < kDataSize / kFieldSize) {
-        std::memcpy(&value, &data[static_cast<size_t>(field * kFieldSize)], sizeof(value));
+        std::memcpy(&value, &data[static_cast<size_t>(field) * kFieldSize], sizeof(value));
     }
     return value;
 }
@@ -116,7 +116,7 @@ int CValue::GetInt(int field) const {
 float CValue::GetFloat(int field) const {
     float value = 0.0f;
     if (field >= 0 && field < kDataSize / kFieldSize) {
-        std::memcpy(&value, &data[static_cast<size_t>(field * kFieldSize)], sizeof(value));
+        std::memcpy(&value, &data[static_cast<size_t>(field) * kFieldSize], sizeof(value));
     }
     return value;
 }
@@ -129,13 +129,13 @@ void CValue::SetBool(int field, bool value) {
 
 void CValue::SetInt(int field, int value) {
     if (field >= 0 && field < kDataSize / kFieldSize) {
-        std::memcpy(&data[static_cast<size_t>(field * kFieldSize)], &value, sizeof(value));
+        std::memcpy(&data[static_cast<size_t>(field) * kFieldSize], &value, sizeof(value));
     }
 }
 
 void CValue::SetFloat(int field, float value) {
     if (field >= 0 && field < kDataSize / kFieldSize) {
-        std::memcpy(&data[static_cast<size_t>(field * kFieldSize)], &value, sizeof(value));
+        std::memcpy(&data[static_cast<size_t>(field) * kFieldSize], &value, sizeof(value));
     }
 }
 

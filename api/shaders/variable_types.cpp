@@ -67,7 +67,7 @@ CVariableType::CVariableType() {
             // Field 4 b + a is named [a][b]: the first number runs fastest.
             for (int b = 0; b < kMatrixSide; ++b) {
                 for (int a = 0; a < kMatrixSide; ++a) {
-                    type.fields[static_cast<size_t>(kMatrixSide * b + a)].name =
+                    type.fields[static_cast<size_t>(kMatrixSide) * b + a].name =
                         CKyrelString("[") + Number(a) + "][" + Number(b) + "]";
                 }
             }

@@ -24,6 +24,11 @@ struct GridAxis {
     float At(int64_t cell) const { return static_cast<float>(cell) * step + start; }
 };
 
+/// Attempts one call makes at most, over all its parents. A birth zone that refuses every particle keeps the
+/// emitter from ever filling, and file-sized grid counts would then hold one frame for hours; no authored grid
+/// comes near this many cells a frame.
+constexpr int64_t kMostGridAttempts = int64_t{1} << 24;
+
 }  // namespace
 
 bool CEmiterTypeRectangleLib::ResolveGrid(bool in_3d, GridCounts& counts) const {
@@ -70,10 +75,10 @@ int CEmiterTypeRectangleLib::CreateParticles(CBirthSink& set, int count, float /
     const float elevation_max = birth::ElevationRadians(params.elevation_max);
     const int64_t limit = std::max<int64_t>(params.particle_limit, 0);
     const int64_t cells_per_layer = grid.columns * grid.rows;
-    // The cells of one parent, cut to the limit: a birth zone that refuses every particle would otherwise keep
-    // the loop going over file-sized products.
-    const int64_t per_parent = birth::CappedProduct(birth::NotNegative(count),
-                                                    birth::CappedProduct(grid.layers, cells_per_layer, limit), limit);
+    // Every cell of every count is tried, refused or not, and only a full emitter stops the grid early.
+    const int64_t per_parent =
+        birth::CappedProduct(birth::NotNegative(count),
+                             birth::CappedProduct(grid.layers, cells_per_layer, kMostGridAttempts), kMostGridAttempts);
 
     const birth::ParentWalk parents(set, params);
     const int parent_count = parents.Count();
@@ -85,6 +90,9 @@ int CEmiterTypeRectangleLib::CreateParticles(CBirthSink& set, int count, float /
         }
         parents.PrepareDirection(parent);
         for (int64_t made = 0; made < per_parent; ++made) {
+            if (created >= kMostGridAttempts) {
+                return birth::CreatedResult(created);
+            }
             // The set's angle counter numbers the cells, so a grid continues from call to call.
             const uint64_t cell = counters.angle % static_cast<uint64_t>(cells_per_layer);
             if (set.GetEmitterParticleCount() >= limit) {

@@ -273,9 +273,11 @@ typedef struct KYREL_TAIL {
 typedef struct KYREL_ACTION {
     int event;                    /**< 0 creation, 1 destruction, 2 existence, 3 obstacle, 4 magnet, 5 wind */
     int source;                   /**< handle of the obstacle, magnet emitter or wind; 0 for events 0 to 2 */
-    int action;                   /**< what the particle does: 0 report the event, 1 die, 2 stop, 3 take the factor
-                                      (a magnet: its pull), 4 give birth, 5 (magnets) have a particle of the source
-                                      type born where it arrives */
+    int action;                   /**< what the particle does: 0 report the event (every event but wind), 1 die and
+                                      2 stop (obstacle and magnet), 3 bounce off an obstacle or be pushed by a wind
+                                      by `factor`, or be pulled by a magnet (obstacle, magnet, wind), 4 give birth
+                                      (destruction, obstacle, magnet), 5 have a particle of the magnet's source type
+                                      born where it arrives (magnet); other pairs are refused */
     float factor;                 /**< bounce or push factor of action 3 */
     int magnet_source_type;       /**< particle type of a magnet emitter; -1 for any */
     int magnet_kind;              /**< how the magnet picks the point it draws a particle to, for action 3 of event
@@ -367,8 +369,8 @@ enum {
     KYREL_LIMITER_NONE = 0,      /**< births anywhere */
     KYREL_LIMITER_RECTANGLE = 1, /**< inside a rectangle */
     KYREL_LIMITER_CIRCLE = 2,    /**< inside a circle */
-    KYREL_LIMITER_BOX = 3,       /**< 3D emitters only */
-    KYREL_LIMITER_SPHERE = 4,    /**< 3D emitters only */
+    KYREL_LIMITER_BOX = 3,       /**< inside a box; 3D emitters only, which every loaded emitter is */
+    KYREL_LIMITER_SPHERE = 4,    /**< inside a sphere; 3D emitters only, which every loaded emitter is */
 };
 
 /** A zone outside which an emitter's new particles are not born. */
@@ -514,7 +516,8 @@ typedef struct KYREL_VERTEX_FORMAT {
  *  was. */
 typedef struct KYREL_RENDERING_START {
     int particles;              /**< particles gathered: quads, ribbon pieces and meshes, once per particle */
-    int arrays;                 /**< arrays to describe and set, 0 to arrays - 1 (2 when interleaved) */
+    int arrays;                 /**< arrays to describe and set, 0 to arrays - 1, the index array among them (2
+                                     when interleaved) */
     KYREL_VERTEX_FORMAT format; /**< the attributes present */
     int vertices;               /**< vertices of all arrays together */
     int indices;                /**< indices of the index array */
@@ -895,10 +898,11 @@ KYREL_API int Kyrel_GetCamera(KYREL_CAMERA* out);
  *  type uses it, or a null record (the camera stays). */
 KYREL_API int Kyrel_SetCamera(const KYREL_CAMERA* camera);
 
-/** Fills `view` with the view of a 3D emitter's camera at the emitter's current time, in the host's axes. An
- *  emitter bound to no camera of its file answers the view of its own orbit camera.
+/** Fills `view` with the view of the emitter's camera at the emitter's current time, in the host's axes. An
+ *  emitter bound to no camera of its file answers the view of its own orbit camera. Only 3D emitters have a
+ *  view, and every loaded emitter is one.
  *  @return KYREL_RESULT_SUCCESS; KYREL_RESULT_UNSUPPORTED for the orbit camera's view; KYREL_RESULT_ERROR for
- *  a 2D emitter, a null record and a bad handle. */
+ *  a null record and a bad handle. */
 KYREL_API int Kyrel_GetView(int emitter, KYREL_VIEW* view);
 
 /* ---------------------------------------------------------------------------------------------------------
@@ -909,6 +913,11 @@ KYREL_API int Kyrel_GetView(int emitter, KYREL_VIEW* view);
  * they live and die with the folder. Settings given to a folder go to every leaf in order; getters read the
  * first leaf, unless a call says otherwise. A folder without children accepts every setting and changes
  * nothing. Times are in milliseconds.
+ *
+ * Every emitter is 3D once loaded: an entry authored in 2D is converted to 3D as it loads, and a duplicate is
+ * 3D as its source is. What a call says of 2D emitters therefore never applies to a loaded emitter: the views
+ * and orbit cameras are there, the sorting modes and limiters of 3D emitters are the ones taken, and a move
+ * uses all three coordinates.
  */
 
 /** Loads the entry at `path` (in the file's current folder unless it starts at the root) as an emitter.
@@ -1095,8 +1104,8 @@ KYREL_API float Kyrel_GetUpdateSpeed(int emitter);
 
 /** @return the sorting mode; 0 for a bad handle. */
 KYREL_API int Kyrel_GetSortingMode(int emitter);
-/** Sets how particles are sorted for drawing: 0 to 2 for a 2D emitter, 0, 3 or 4 for a 3D emitter (others are
- *  refused). */
+/** Sets how particles are sorted for drawing: 0, 3 or 4, the modes of a 3D emitter, which every loaded
+ *  emitter is. Others are refused, 1 and 2 among them: those are the modes of a 2D emitter. */
 KYREL_API int Kyrel_SetSortingMode(int emitter, int mode);
 
 /** @return the name of the emitter itself (of its template, or the folder's name), owned by the emitter and
@@ -1116,7 +1125,11 @@ KYREL_API uint32_t Kyrel_GetEmitterID(int emitter);
  *  KYREL_RESULT_ERROR for a bad handle. */
 KYREL_API int Kyrel_GetEmitterMode(int emitter);
 
-/** @return false when some leaf is a 2D emitter; true otherwise, also for a bad handle. */
+/** Tells whether the effect was authored in 3D. Every loaded emitter is drawn and handled as a 3D emitter
+ *  whatever this answers.
+ *  @return false when some leaf's particles are born on no 3D birth shape (neither the emitter's own nor one of
+ *  a particle type they are born on): an effect authored in 2D; true otherwise, also for a folder without
+ *  children and a bad handle. */
 KYREL_API bool Kyrel_Is3d(int emitter);
 
 /** @return the number of particle types of the first leaf; 0 for a bad handle. */
@@ -1133,9 +1146,10 @@ KYREL_API float Kyrel_GetBackgroundRect(int emitter, int* rectangle);
 /** Copies the emitter's own birth-place limiter into `out`.
  *  @return KYREL_RESULT_ERROR also for a folder's child and a null record. */
 KYREL_API int Kyrel_GetLimiter(int emitter, KYREL_LIMITER* out);
-/** Gives the emitter itself a birth-place limiter; the host's record is not changed.
- *  @return KYREL_RESULT_ERROR also for a folder's child, a null record, and on a 2D emitter for a type other
- *  than KYREL_LIMITER_NONE, KYREL_LIMITER_RECTANGLE or KYREL_LIMITER_CIRCLE. */
+/** Gives the emitter itself a birth-place limiter; the host's record is not changed. Every loaded emitter is
+ *  3D and takes every KYREL_LIMITER_* type (a 2D emitter would take only KYREL_LIMITER_NONE,
+ *  KYREL_LIMITER_RECTANGLE and KYREL_LIMITER_CIRCLE).
+ *  @return KYREL_RESULT_ERROR also for a folder's child and a null record. */
 KYREL_API int Kyrel_SetLimiter(int emitter, const KYREL_LIMITER* limiter);
 
 /** Copies the position of the emitter itself into `out` (zeroed for a bad handle).
@@ -1380,13 +1394,17 @@ KYREL_API void Kyrel_ParticleGetProperties(uint32_t particle, int count, const i
 
 /* ---------------------------------------------------------------------------------------------------------
  * Actions. An action tells the locked particle type what its particles do when an event happens to them:
- * report it, die, stop, bounce, or give birth to particles of a type. Every call below works on the locked
- * type and answers KYREL_RESULT_ERROR while no lock is held.
+ * report it, die, stop, bounce, or give birth to particles of a type. Every call below but
+ * KYREL_ACTION_Identity works on the locked type and answers KYREL_RESULT_ERROR while no lock is held;
+ * Kyrel_GetActionCount answers 0 then.
  */
 
-/** Fills `out` with an action that does nothing: no source, no spawn, nothing inherited. */
+/** Fills `out` with a record to start an action from: event 0 and action 0 (installed as it is, the type
+ *  reports every creation), no source, no factor, magnet fields 0 with source type -1, no spawn (type -1),
+ *  nothing inherited (-1.0). It needs no lock. */
 KYREL_API void KYREL_ACTION_Identity(KYREL_ACTION* out);
-/** @return the number of actions installed on the locked type. */
+/** @return the number of actions installed on the locked type; 0 while no lock is held (not
+ *  KYREL_RESULT_ERROR). */
 KYREL_API int Kyrel_GetActionCount(void);
 /** Fills `out` with action `index` of the locked type.
  *  @return KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR for an index out of range and a null record. */
@@ -1466,9 +1484,11 @@ KYREL_API int Kyrel_DuplicatePhysicObject(int kind, int handle);
  * preparation that gathered nothing. Locking a particle type ends the portions of a preparation.
  */
 
-/** Gathers the emitter's particles and lays out the arrays for them. `arrays` is the most arrays the host
- *  takes (with fewer than the layout needs, every attribute is interleaved into one vertex array, plus the
- *  index array); `colour_order` is a KYREL_COLOUR_*; `wide_indices` asks for 4-byte indices instead of 2.
+/** Gathers the emitter's particles and lays out the arrays for them. `arrays` is the most vertex arrays the
+ *  host takes; the index array comes on top, so the layout has up to `arrays` + 1 arrays (asked for 3, a
+ *  layout of position, colour and texture arrays has 4). When the layout needs more vertex arrays than
+ *  `arrays`, every attribute is interleaved into one vertex array, and the index array makes 2. `colour_order`
+ *  is a KYREL_COLOUR_*; `wide_indices` asks for 4-byte indices instead of 2.
  *  @return the render context, also for an emitter with nothing to draw (whose record then counts 0);
  *  null for a bad handle or a null record. */
 KYREL_API void* Kyrel_PrepareRenderArrays(int emitter, KYREL_RENDERING_START* out, int arrays, int colour_order,
@@ -1480,7 +1500,11 @@ KYREL_API int Kyrel_GetRenderArrayData(void* context, int index, KYREL_ARRAY_INF
 
 /** Gives array `index` the host's memory: element 0 lies at `buffer` + `offset`, and elements are `stride`
  *  bytes apart (0: the element size). The library never frees it; it must stay valid until the fill is done.
- *  An interleaved vertex array (index 0) also sets the attribute arrays inside it.
+ *  An interleaved vertex array (index 0) also sets the attribute arrays inside it. In an interleaved layout an
+ *  index of 2 or more is taken too: index 2 + k moves array k of the layout as it would be without
+ *  interleaving (the position, normal, tangent, binormal, colour and texture-coordinate sets that `format`
+ *  names, in that order, then the indices) to memory of its own, `stride` apart (0: the attribute's own size;
+ *  for the position, the whole vertex); set it after index 0, which places every attribute again.
  *  @return KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR (nothing changes) for an index out of range, a stride
  *  that is negative or below the element size, and an index stride that is neither 0 nor the index size. */
 KYREL_API int Kyrel_SetRenderArrayData(void* context, int index, void* buffer, int offset, int stride);
@@ -1524,8 +1548,11 @@ KYREL_API int Kyrel_GetMaterial(int index, KYREL_MATERIAL* out);
  *  bytes of the changes handed out. */
 KYREL_API int Kyrel_GetNextAtlasChange(KYREL_CHANGE_ATLAS* out);
 
-/** Packs the texture frames of every loaded emitter into pages of width x height pixels, `gap` pixels apart;
- *  frames that do not fit are shrunk by `scale_step` at a time.
+/** Packs the texture frames of every loaded emitter into pages with room for width x height pixels, `gap`
+ *  pixels apart; frames that do not fit are shrunk by `scale_step` at a time. Once packed, each page takes the
+ *  smallest power-of-two width and height that hold its frames, which its create change gives: asked for
+ *  1024 x 1024, a few small frames make a page of 128 x 32. So width x height is the most a page takes when
+ *  both are powers of two. Pages of a static atlas keep their picture's size.
  *  @return the share of the pages' area the frames fill; 0.0 when nothing was built, and for a negative
  *  size or gap. */
 KYREL_API float Kyrel_CreateAtlases(int width, int height, int gap, float scale_step);
@@ -1536,7 +1563,8 @@ KYREL_API float Kyrel_CreateAtlasesForEmitters(int width, int height, int count,
 /** Sets the scale the frames start from in a build (1.0 at load; a value that is not a finite number above 0
  *  counts as 1.0). */
 KYREL_API void Kyrel_SetStartingScaleForAtlas(float scale);
-/** @return the starting scale as it was last set, also one that counts as 1.0. */
+/** @return the starting scale as it was last set, also one that counts as 1.0 in a build: a NaN set reads
+ *  back as NaN, 0 or -2 as themselves. */
 KYREL_API float Kyrel_GetStartingScaleForAtlas(void);
 
 #ifdef __cplusplus
@@ -1546,18 +1574,18 @@ KYREL_API float Kyrel_GetStartingScaleForAtlas(void);
 #ifdef __cplusplus
 /* Three calls with C++ linkage: their symbols carry their argument types. */
 
-/** Fills `out` with the view matrix of a 3D emitter's own orbit camera looking at the origin, its distance
- *  scaled by `distance`.
- *  @return KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR for a 2D emitter, a null record and a bad handle. */
+/** Fills `out` with the view matrix of the emitter's own orbit camera looking at the origin, its distance
+ *  scaled by `distance`. Only 3D emitters have one, and every loaded emitter is 3D.
+ *  @return KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR for a null record and a bad handle. */
 KYREL_API int Kyrel_GetViewMatrixDefault(int emitter, KYREL_MATRIX* out, float distance);
 
-/** Fills `out` with the place and direction of a 3D emitter's own orbit camera, in the host's axes, as a
- *  KYREL_CAMERA_FREE camera.
- *  @return KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR for a 2D emitter, a null record and a bad handle. */
+/** Fills `out` with the place and direction of the emitter's own orbit camera, in the host's axes, as a
+ *  KYREL_CAMERA_FREE camera. Only 3D emitters have one, and every loaded emitter is 3D.
+ *  @return KYREL_RESULT_SUCCESS, or KYREL_RESULT_ERROR for a null record and a bad handle. */
 KYREL_API int Kyrel_GetCameraDefault(int emitter, KYREL_CAMERA* out);
 
 /* ---- tail ---- */
-/** Moves the emitter itself to (x, y, z) (z is ignored for a 2D emitter) and fills the way from its old position
+/** Moves the emitter itself to (x, y, z) (z counts: every loaded emitter is 3D) and fills the way from its old position
  *  with new particles of each particle type, as the type's tail settings (KYREL_TAIL) say, which also say what
  *  becomes of the particles that were there. A move to where the emitter stands changes nothing.
  *  @return KYREL_RESULT_ERROR always, also after a move: hosts cannot tell a move from a bad handle by it. */

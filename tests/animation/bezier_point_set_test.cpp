@@ -10,7 +10,6 @@
 namespace Quenvaro {
 namespace {
 
-using curve_bytes::OldPoint;
 using curve_bytes::Point;
 using test_bytes::ByteWriter;
 using test_bytes::Read;

@@ -38,7 +38,7 @@ struct Compiled {
     LifeTableSource source;
     CCompilatorArrayColor table;
 
-    Compiled(std::vector<std::pair<float, uint32_t>> points, int n) : source{n} {
+    Compiled(const std::vector<std::pair<float, uint32_t>>& points, int n) : source{n} {
         for (const auto& [x, hsv] : points) {
             AddColour(curve, x, hsv);
         }
@@ -196,8 +196,10 @@ TEST(ColourLifeTableTest, EveryReadEqualsTheCheckedReadBitForBit) {
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     std::vector<float> percents = {0.0f,    -0.0f, 100.0f, 99.99999f, 100.00001f, 1e-30f, -1e-30f, 200.0f,
                                    -100.0f, 1e10f, -1e10f, 3e38f,     -3e38f,     kInf,   -kInf,   kNaN};
-    for (float t = -250.0f; t < 350.0f; t += 0.173f) {
-        percents.push_back(t);
+    float sweep = -250.0f;
+    while (sweep < 350.0f) {
+        percents.push_back(sweep);
+        sweep += 0.173f;
     }
     const float repeats[] = {1.0f, 2.0f, 0.5f, 3.7f, 0.0f, -5.0f, 1e30f, kInf, kNaN};
     const uint32_t blends[] = {0u, 0xAABBCC00u, 0xAABBCCFFu, 0x12345680u, 0xFFFFFF01u};

@@ -18,7 +18,7 @@ using test_bytes::ByteWriter;
 using test_bytes::Read;
 using test_bytes::Write;
 
-void Line(CParamLib& curve, int line, std::vector<std::pair<float, float>> points, bool linear = true) {
+void Line(CParamLib& curve, int line, const std::vector<std::pair<float, float>>& points, bool linear = true) {
     for (const auto& [x, y] : points) {
         curve.AddPointN(line, x, y, -1)->linear = linear;
     }

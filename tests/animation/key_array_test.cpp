@@ -22,6 +22,7 @@ std::unique_ptr<CKey> KeyAt(const KEY_ARRAY& array, int frame) {
 
 std::vector<int> Frames(const KEY_ARRAY& array) {
     std::vector<int> frames;
+    frames.reserve(static_cast<size_t>(array.GetKeyCount()));
     for (int i = 0; i < array.GetKeyCount(); ++i) {
         frames.push_back(array.GetKeyAt(i)->GetFrame());
     }

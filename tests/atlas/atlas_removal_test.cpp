@@ -45,7 +45,7 @@ struct Atlas {
     }
     /// Registers emitter `handle` and gives it a record holding `pictures`.
     std::vector<KYREL_TEXTURE>& Emitter(int handle, std::vector<KYREL_TEXTURE> pictures, FakeEmitters::Emitter e = {}) {
-        registry.emitters[handle] = e;
+        registry.emitters[handle] = std::move(e);
         records.push_back(std::make_unique<std::vector<KYREL_TEXTURE>>(std::move(pictures)));
         auto owner = std::make_unique<ATLAS_EMITTER>();
         owner->emitter = handle;

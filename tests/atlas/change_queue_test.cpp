@@ -20,6 +20,7 @@ KYREL_CHANGE_ATLAS Change(int type, int index) {
 /// The queue as (kind, page) pairs, read straight from its records.
 std::vector<std::pair<int, int>> Queue(const CTextureList& list) {
     std::vector<std::pair<int, int>> out;
+    out.reserve(static_cast<size_t>(list.GetChangeCount()));
     for (int i = 0; i < list.GetChangeCount(); ++i) {
         out.emplace_back(list.GetChange(i)->type, list.GetChange(i)->index);
     }

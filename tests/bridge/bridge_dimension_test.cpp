@@ -13,6 +13,7 @@
 #include "physics/obstacle.h"
 #include "physics/obstacle_shape.h"
 #include "support/effect_builder.h"
+#include "support/effect_parts.h"
 
 namespace Quenvaro {
 namespace {
@@ -143,17 +144,8 @@ TEST(BridgeDimension, TheObstaclesOfTheEventsSurviveARestore) {
     Kyrel_DestroyAll();
     EffectBuilder builder;
     builder.Template(0).Is3d().Shape(testing::kPoint).CurrentShape().is_3d = true;
-    testing::ObstacleRecord& ball = builder.AddObstacle("ball");
-    ball.is_3d = true;
-    ball.obstacle_kind = kObstacleItemSphere;
-    ball.common.track_3d.is_3d = true;
-    ball.common.track_3d.Channel(testing::kKeyScale).initial = {4.0, 4.0, 4.0};
-    testing::EventRecord bounce;
-    bounce.kind = testing::kEventCollision;
-    bounce.operands[0].id = ball.id;
-    bounce.operands[0].index = 0;
-    bounce.operands[0].name = "ball";
-    builder.Template(0).ParticleType(0).events.events.push_back(bounce);
+    const testing::ObstacleRecord& ball = testing::AddBall(builder, kObstacleItemSphere, 4.0);
+    builder.Template(0).ParticleType(0).events.events.push_back(testing::BounceOff(ball));
     const std::vector<uint8_t> bytes = builder.Build();
     const int file = Kyrel_OpenFileInMemory(bytes.data());
     const int emitter = Kyrel_LoadEmitter(file, "fountain");

@@ -386,7 +386,7 @@ TEST(EmitterTemplateRecord, TypeCountsAreHeldAgainstTheBytesLeftForEachType) {
         bool all_read;
     };
     // An all-zero type record is the oldest form with every count 0: about 290 bytes a type.
-    for (const Case c : {Case{1000, 64000, false}, Case{240, 240 * 256, false}, Case{100, 40000, true}}) {
+    for (const Case c : {Case{1000, 64000, false}, Case{240, size_t{240} * 256, false}, Case{100, 40000, true}}) {
         SCOPED_TRACE(c.count);
         std::vector<uint8_t> bytes(without.begin(), without.begin() + static_cast<std::ptrdiff_t>(at));
         bytes.resize(at + sizeof c.count + c.zeros, 0);

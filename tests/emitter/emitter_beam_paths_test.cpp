@@ -5,26 +5,19 @@
 #include "emitter/kyrel_emitter.h"
 #include "emitter/live_emitter.h"
 #include "particles/beam_path.h"
+#include "support/effect_parts.h"
 
 namespace Quenvaro {
 namespace {
 
 using testing::EffectBuilder;
-using testing::KeyArrayRecord;
-using testing::KeyRecord;
 using testing::LiveEmitter;
 
 EffectBuilder BeamType(int type_mode) {
     EffectBuilder builder;
     testing::ParticleTypeRecord& type = builder.Template(0).ParticleType(0);
     type.type_mode = type_mode;
-    KeyRecord first;
-    KeyRecord last;
-    last.frame = 24;
-    last.xyz = {100.0, 0.0, 0.0};
-    type.path = KeyArrayRecord::Path({first, last});
-    type.path->curved = false;
-    type.beam_config.first_int = 5;
+    testing::StraightPath(type, 100.0, 0.0, 5);
     return builder;
 }
 

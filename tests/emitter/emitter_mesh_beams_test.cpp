@@ -33,6 +33,17 @@ BEAM_PROPERTIES& Properties(LiveEmitter& live) {
     return live.Set(0)->particles->beam;
 }
 
+// Breaks the beam at random distances along its path and moves each break up to `amplitude` sideways.
+void BreakAtRandom(LiveEmitter& live, int amplitude) {
+    BEAM_PROPERTIES& properties = Properties(live);
+    properties.noise = true;
+    properties.fixed_break_distance = false;
+    properties.noise_amplitude = amplitude;
+}
+
+// A straight path 600 long along +x.
+constexpr KYREL_POSITION kStraightPath[] = {{0, 0, 0}, {600, 0, 0}};
+
 void Expect(const KYREL_POSITION& p, float x, float y, const char* what) {
     EXPECT_NEAR(p.x, x, 1e-3f) << what;
     EXPECT_NEAR(p.y, y, 1e-3f) << what;
@@ -233,12 +244,8 @@ TEST(MeshBeams, TextureCoordinatesOfARow) {
 TEST(MeshBeams, NoiseBreaksThePathSidewaysWithinTheAmplitude) {
     LiveEmitter live(MeshBeam());
     ASSERT_TRUE(live.Loaded());
-    BEAM_PROPERTIES& properties = Properties(live);
-    properties.noise = true;
-    properties.fixed_break_distance = false;
-    properties.noise_amplitude = 30;
-    const KYREL_POSITION points[] = {{0, 0, 0}, {600, 0, 0}};
-    ASSERT_TRUE(live.emitter.SetBeamPath(2, points));
+    BreakAtRandom(live, 30);
+    ASSERT_TRUE(live.emitter.SetBeamPath(2, kStraightPath));
     BeamObject* beam = Beam(live);
     ASSERT_EQ(beam->GetPathCount(), BeamObject::kNoiseVariants);
     for (int variant = 0; variant < 4; ++variant) {
@@ -267,23 +274,21 @@ TEST(MeshBeams, NoiseBreaksThePathSidewaysWithinTheAmplitude) {
 TEST(MeshBeams, AJaggedVariantPlacesEveryBreakBeforeDisplacingAny) {
     LiveEmitter live(MeshBeam());
     ASSERT_TRUE(live.Loaded());
-    BEAM_PROPERTIES& properties = Properties(live);
-    properties.noise = true;
-    properties.fixed_break_distance = false;
-    properties.noise_amplitude = 30;
-    const KYREL_POSITION points[] = {{0, 0, 0}, {600, 0, 0}};
-    ASSERT_TRUE(live.emitter.SetBeamPath(2, points));
+    BreakAtRandom(live, 30);
+    ASSERT_TRUE(live.emitter.SetBeamPath(2, kStraightPath));
     // The draws as the generator gives them: the count, every distance, then every sideways step, which
     // moves a break on a piece running along +x towards -y.
     SetRndIndex(4242);
     const int breaks = GetRndInt(2, 4);
     const float part = 600.0f / static_cast<float>(breaks + 1);
     std::vector<float> distances;
+    distances.reserve(static_cast<size_t>(breaks));
     for (int i = 0; i < breaks; ++i) {
         const float centre = static_cast<float>(i + 1) * part;
         distances.push_back(GetRndFloat(centre - part / 3.0f, centre + part / 3.0f));
     }
     std::vector<int> sides;
+    sides.reserve(static_cast<size_t>(breaks));
     for (int i = 0; i < breaks; ++i) {
         sides.push_back(GetRndInt(-30, 30));
     }
@@ -302,10 +307,7 @@ TEST(MeshBeams, PointsBetweenBreaksAreCarriedOntoTheChordInDepthToo) {
     // the straight line joining them, its depth included.
     LiveEmitter live(MeshBeam());
     ASSERT_TRUE(live.Loaded());
-    BEAM_PROPERTIES& properties = Properties(live);
-    properties.noise = true;
-    properties.fixed_break_distance = false;
-    properties.noise_amplitude = 0;
+    BreakAtRandom(live, 0);
     const KYREL_POSITION points[] = {{0, 0, 0}, {300, 0, 60}, {600, 0, 0}};
     ASSERT_TRUE(live.emitter.SetBeamPath(3, points));
     for (int variant = 0; variant < BeamObject::kNoiseVariants; ++variant) {

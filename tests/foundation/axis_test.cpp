@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace Quenvaro {
@@ -24,7 +27,7 @@ const int kInverses[kAxisConventionCount] = {0,  1,  4,  3,  2,  5,  6,  13, 16,
 // What a name makes of a position, read from the name itself.
 KYREL_POSITION ByName(const char* name, const KYREL_POSITION& p) {
     float out[3];
-    for (int i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < 3; ++i) {
         const char axis = name[2 * i + 1];
         const float source = axis == 'X' ? p.x : axis == 'Y' ? p.y : p.z;
         out[i] = name[2 * i] == 'n' ? -source : source;
@@ -32,8 +35,11 @@ KYREL_POSITION ByName(const char* name, const KYREL_POSITION& p) {
     return {out[0], out[1], out[2]};
 }
 
+// Bit for bit, so that -0 and NaN count as themselves.
 bool Same(const KYREL_POSITION& a, const KYREL_POSITION& b) {
-    return std::memcmp(&a, &b, sizeof(a)) == 0;
+    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+           std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
 }
 
 TEST(AxisTest, EachConventionDoesWhatItsNameSays) {

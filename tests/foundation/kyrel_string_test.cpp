@@ -42,7 +42,8 @@ TEST(KyrelStringTest, BuildingAndAssigning) {
     CKyrelString source("moved");
     CKyrelString target(std::move(source));
     EXPECT_STREQ(target.c_str(), "moved");
-    EXPECT_STREQ(source.c_str(), "");  // NOLINT(bugprone-use-after-move): a moved-from string is empty
+    // A moved-from string is empty.
+    EXPECT_STREQ(source.c_str(), "");  // NOLINT(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
     EXPECT_EQ(source.length(), 0);
     source = "again";
     EXPECT_STREQ(source.c_str(), "again");

@@ -18,18 +18,14 @@ namespace Quenvaro {
 namespace {
 
 using test_bytes::Contents;
+using test_bytes::FloatBytes;
 
-// The little-endian bytes of a run of floats, as a stream stores them.
-std::vector<unsigned char> FloatBytes(std::initializer_list<float> values) {
-    std::vector<unsigned char> bytes;
-    bytes.reserve(values.size() * sizeof(float));
-    for (const float value : values) {
-        const auto bits = std::bit_cast<uint32_t>(value);
-        for (int shift = 0; shift < 32; shift += 8) {
-            bytes.push_back(static_cast<unsigned char>(bits >> shift));
-        }
-    }
-    return bytes;
+// Bit for bit, so that -0 and NaN count as themselves.
+bool SameBits(const KYREL_QUATERNION& a, const KYREL_QUATERNION& b) {
+    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+           std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z) &&
+           std::bit_cast<uint32_t>(a.w) == std::bit_cast<uint32_t>(b.w);
 }
 
 constexpr float kRootHalf = 0.70710678f;
@@ -198,7 +194,7 @@ TEST(MatrixTest, ParallelVectorsKeepTheirNudge) {
     // Opposite directions: nearly the negative of the identity in the turning part.
     CPointVector3 minus_x(-1, 0, 0);
     KyrelMatrixFromVectors(&m, &x, &minus_x);
-    for (int i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < 3; ++i) {
         EXPECT_NEAR(m.m[5 * i], -1.0f, 0.05);
     }
     // Directions the formula cannot divide apart: exactly opposite ones that stay opposite under the nudge
@@ -289,14 +285,16 @@ TEST(QuaternionTest, RecordIsFourFloats) {
         in.Open(reinterpret_cast<const char*>(expected.data()), static_cast<uint32_t>(expected.size()), kStreamRead));
     KYREL_QUATERNION read = kIdentityQuaternion;
     KyrelQuaternionSerialize(&read, in);
-    EXPECT_EQ(std::memcmp(&read, &q, sizeof(q)), 0);
+    EXPECT_TRUE(SameBits(read, q));
 }
 
 // Matrices and quaternions tell the same story on random rotations.
 TEST(QuaternionTest, AgreesWithMatrices) {
     RandomRotations random;
+    constexpr int kRotations = 300;
     std::vector<KYREL_QUATERNION> rotations;
-    for (int k = 0; k < 300; ++k) {
+    rotations.reserve(kRotations);
+    for (int k = 0; k < kRotations; ++k) {
         rotations.push_back(random.Rotation());
     }
     // Half turns about each axis and near them reach every branch of the matrix conversion.
@@ -400,13 +398,13 @@ TEST(QuaternionTest, AlmostIdentity) {
     for (int k = 0; k < 50; ++k) {
         KYREL_QUATERNION q = AxisAngle(random.Direction(), 0.5 * kDegree);
         KyrelQuaternionAlmostIdentity(&q);
-        EXPECT_EQ(std::memcmp(&q, &kIdentityQuaternion, sizeof(q)), 0);
+        EXPECT_TRUE(SameBits(q, kIdentityQuaternion));
     }
     for (const Vec axis : {Vec{1, 0, 0}, Vec{0, 1, 0}, Vec{0, 0, 1}}) {
         const KYREL_QUATERNION one_degree = AxisAngle(axis, 1.0 * kDegree);
         KYREL_QUATERNION q = one_degree;
         KyrelQuaternionAlmostIdentity(&q);
-        EXPECT_EQ(std::memcmp(&q, &one_degree, sizeof(q)), 0);
+        EXPECT_TRUE(SameBits(q, one_degree));
     }
 }
 

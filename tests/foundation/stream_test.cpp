@@ -213,6 +213,42 @@ TEST(StreamTest, OpeningMemory) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.GetBuffer()), 11), "0123456789m");
 }
 
+TEST(StreamTest, AClosedMemoryStreamHoldsNoMemoryUntilWrittenAgain) {
+    const ByteWriter ten = ByteWriter().Chars("0123456789");
+    CKyrelStreamMemory stream;
+    ASSERT_TRUE(stream.Open(ten.data(), ten.size(), kStreamAppend));
+    stream.Close();
+    EXPECT_EQ(stream.GetCapacity(), 0u);
+    EXPECT_EQ(stream.GetLength(), 0u);
+    EXPECT_EQ(stream.GetPosition(), 0u);
+    stream.Close();
+    EXPECT_EQ(stream.GetCapacity(), 0u);
+
+    // Written again, it behaves as a fresh empty buffer: the first size, then what is needed and a quarter.
+    EXPECT_EQ(stream.Write("abc", 3), 3u);
+    EXPECT_EQ(stream.GetCapacity(), 4096u);
+    stream.SetMode(kStreamRead);
+    char back[4] = {};
+    EXPECT_EQ(stream.Read(back, 4), 3u);
+    EXPECT_STREQ(back, "abc");
+    stream.Close();
+    stream.SetMode(kStreamWrite);
+    stream.Close();
+    const std::string more(5000, 'm');
+    EXPECT_EQ(stream.Write(more.data(), 5000), 5000u);
+    EXPECT_EQ(stream.GetCapacity(), 5000u + 1250u);
+
+    // A borrowed block, once closed, is never written either: appending starts from nothing.
+    Bytes host = {'a', 'b', 'c', 'd'};
+    const Bytes original = host;
+    stream.Open(reinterpret_cast<const char*>(host.data()), 4, kStreamRead);
+    stream.Close();
+    stream.SetMode(kStreamAppend);
+    EXPECT_EQ(stream.GetLength(), 0u);
+    EXPECT_EQ(stream.Write("zz", 2), 2u);
+    EXPECT_EQ(host, original);
+}
+
 TEST(StreamTest, BorrowedBlocksAreNeverWritten) {
     Bytes host = {'a', 'b', 'c', 'd'};
     const Bytes original = host;

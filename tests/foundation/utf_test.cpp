@@ -25,7 +25,8 @@ const char* const kIconvUtf32 = kLittleEndian ? "UTF-32LE" : "UTF-32BE";
 // when it calls the input illegal or incomplete.
 std::optional<std::vector<char>> Iconv(const char* to, const char* from, const void* input, size_t size) {
     iconv_t converter = iconv_open(to, from);
-    EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1));
+    // iconv's own failure value.
+    EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1));  // NOLINT(performance-no-int-to-ptr)
     std::vector<char> output(size * 4 + 16);
     char* in = static_cast<char*>(const_cast<void*>(input));
     size_t in_left = size;

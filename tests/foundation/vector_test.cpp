@@ -17,19 +17,7 @@ namespace Quenvaro {
 namespace {
 
 using test_bytes::Contents;
-
-// The little-endian bytes of a run of floats, as a stream stores them.
-std::vector<unsigned char> FloatBytes(std::initializer_list<float> values) {
-    std::vector<unsigned char> bytes;
-    bytes.reserve(values.size() * sizeof(float));
-    for (const float value : values) {
-        const auto bits = std::bit_cast<uint32_t>(value);
-        for (int shift = 0; shift < 32; shift += 8) {
-            bytes.push_back(static_cast<unsigned char>(bits >> shift));
-        }
-    }
-    return bytes;
-}
+using test_bytes::FloatBytes;
 
 constexpr float kRootHalf = 0.70710678f;
 

@@ -9,7 +9,7 @@ namespace {
 
 using item_bytes::Bytes;
 
-Bytes Path(uint32_t id, int index, std::vector<std::string> folders = {}) {
+Bytes Path(uint32_t id, int index, const std::vector<std::string>& folders = {}) {
     Bytes b;
     b.I32(5).U32(id).I32(index).Text("item").I32(static_cast<int>(folders.size()));
     for (const std::string& folder : folders) {

@@ -221,6 +221,7 @@ TEST(RenderPasses, CompactionNumbersTheGroupsThatRemain) {
                 {.multitexture = 7, .texture_coord = 40}});
     m.timeline().RefreshMultitextureAndTextureCoordIndexed();
     std::vector<int> indices;
+    indices.reserve(5);
     for (int i = 0; i < 5; ++i) {
         indices.push_back(m.Layer(i)->multitexture_index);
     }

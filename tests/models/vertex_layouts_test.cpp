@@ -109,6 +109,7 @@ struct Scene {
         build.Set<CPointVector3>(kVertexSetType, Vectors3(20), RandomFaces(20));
         build.Set<CPointVector3>(kNormalSetType, Vectors3(7), RandomFaces(7));
         std::vector<CPointVector4> tangents;
+        tangents.reserve(6);
         for (int i = 0; i < 6; ++i) {
             tangents.push_back({random.Unit(), random.Unit(), random.Unit(), i % 2 == 0 ? 1.0f : -1.0f});
         }
@@ -148,6 +149,7 @@ struct Scene {
 
     std::vector<CPointVector3> Vectors3(int count) {
         std::vector<CPointVector3> values;
+        values.reserve(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) {
             values.push_back({random.Unit() * 4, random.Unit() * 4, random.Unit() * 4});
         }
@@ -155,6 +157,7 @@ struct Scene {
     }
     std::vector<CPointVector> Vectors2(int count) {
         std::vector<CPointVector> values;
+        values.reserve(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) {
             values.push_back({random.Unit(), random.Unit()});
         }
@@ -202,9 +205,9 @@ struct Scene {
 /// The host's buffers, every byte a guard until written.
 struct HostBuffers {
     explicit HostBuffers(int vertices) : count(kFirstVertex + vertices + kSpareVertices) {
-        interleaved.assign(static_cast<size_t>(count * kStride), kGuard);
+        interleaved.assign(static_cast<size_t>(count) * kStride, kGuard);
         for (auto& stream : uv) {
-            stream.assign(static_cast<size_t>(count * kUVStride * sizeof(float)), kGuard);
+            stream.assign(static_cast<size_t>(count) * kUVStride * sizeof(float), kGuard);
         }
     }
     void Attach(MESH_COPY_GPU& request) {
@@ -475,7 +478,7 @@ TEST(VertexLayouts, MissingSetsDrawZerosAndWhite) {
     layout.CopyDataToTransformationArray(&request);
     layout.CopyDataFromTransformArrayToGPU(&request);
     for (int v = kFirstVertex; v < kFirstVertex + 4; ++v) {
-        const unsigned char* at = host.interleaved.data() + v * kStride;
+        const unsigned char* at = host.interleaved.data() + static_cast<ptrdiff_t>(v) * kStride;
         float normal[3];
         float tangent[3];
         uint32_t written = 0;
@@ -489,7 +492,7 @@ TEST(VertexLayouts, MissingSetsDrawZerosAndWhite) {
         // Opaque white, tinted by the particle: every byte of the particle's colour comes through.
         EXPECT_EQ(written, 0x11223344u);
         float u = 1.0f;
-        std::memcpy(&u, host.uv[0].data() + v * kUVStride * sizeof(float), sizeof(u));
+        std::memcpy(&u, host.uv[0].data() + static_cast<size_t>(v) * kUVStride * sizeof(float), sizeof(u));
         EXPECT_EQ(u, 0.0f);
     }
 }

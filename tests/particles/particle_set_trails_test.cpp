@@ -28,7 +28,7 @@ protected:
     void SetUp() override { auximilary_data.InitTrailsData(); }
 
     // `types` chained types; those in `trail_types` draw trails.
-    static void MakeTrailTypes(testing::ParticleSetFixture& fixture, std::vector<int> trail_types) {
+    static void MakeTrailTypes(testing::ParticleSetFixture& fixture, const std::vector<int>& trail_types) {
         for (int type : trail_types) {
             fixture.Type(type).type_mode = CParticlesLib::kModeTrail;
         }
@@ -133,6 +133,7 @@ TEST_F(SetTrails, ARestartGivesEverySegmentBackEvenOfWorldPlacedParticles) {
     CDimension& set = fixture.Set();
     // More particles than the first capacity, so that the trails grow with the set.
     std::vector<int> slots;
+    slots.reserve(12);
     for (int i = 0; i < 12; ++i) {
         slots.push_back(Flying(fixture, kAlongX, 100.0f + 50.0f * static_cast<float>(i)));
     }

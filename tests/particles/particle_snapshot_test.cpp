@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,24 @@ TEST_F(ParticleSnapshot, ABadStreamLeavesEmptyUsableSets) {
         {"ring slot never used", [](RichSets& r) { r.Roots().interpolation[1].slot = 11; }, nullptr},
         {"trail type without trails", [](RichSets& r) { r.Children().DestroyTrailArray(); }, nullptr},
         {"beam type without a path", [](RichSets& r) { r.Beams().path_keys.reset(); }, nullptr},
+        {"colour phase far beyond a turn",
+         [](RichSets& r) {
+             r.Roots().colour_phase.assign(r.Roots().main.size(), 50.0f);
+             r.Roots().colour_phase[0] = 1e30f;
+         },
+         nullptr},
+        {"colour phase not a number",
+         [](RichSets& r) {
+             r.Roots().colour_phase.assign(r.Roots().main.size(), 50.0f);
+             r.Roots().colour_phase[3] = std::numeric_limits<float>::quiet_NaN();
+         },
+         nullptr},
+        {"negative colour phase",
+         [](RichSets& r) {
+             r.Roots().colour_phase.assign(r.Roots().main.size(), 50.0f);
+             r.Roots().colour_phase[1] = -1.0f;
+         },
+         nullptr},
         {"unknown magnet arrival",
          [](RichSets& r) {
              r.Roots().CreateMagnetArray();

@@ -132,6 +132,7 @@ TEST(MovePhysics, EachParticleFeelsTheWindOfItsSlotAndWorldPlacedOnesUntilReleas
         f.Pulled().AttachWind(handle)->factor = 1.0f;
     }
     std::vector<int> slots;
+    slots.reserve(6);
     for (int i = 0; i < 6; ++i) {
         slots.push_back(f.Standing({0.0f, 0.0f, 0.0f}));
     }

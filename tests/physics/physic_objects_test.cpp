@@ -23,7 +23,7 @@ namespace Quenvaro {
 namespace {
 
 constexpr float kTolerance = 1e-6f;
-const float kHalfRoot2 = std::sqrt(0.5f);
+constexpr float kHalfRoot2 = 0.70710678f;  // the square root of a half, to the float
 
 /// Emitters stand in as addresses only: the objects never look inside them.
 struct FakeEmitters {

@@ -23,6 +23,7 @@
 #include "particles/particle_trail.h"
 #include "particles/work_context.h"
 #include "render/bounding_box.h"
+#include "render/laid_trails.h"
 #include "render/particle_sorter.h"
 #include "render/render_program.h"
 
@@ -30,7 +31,10 @@ namespace Quenvaro {
 namespace {
 
 using testing::EffectBuilder;
+using testing::kStraightBeamPieces;
+using testing::LayStraightBeam;
 using testing::LiveEmitter;
+using testing::MakeChain;
 
 class BoundingBox : public ::testing::Test {
 protected:
@@ -135,35 +139,17 @@ TEST_F(BoundingBox, EnclosesExactlyTheQuadsOfEveryTypeDrawn) {
     }
 }
 
-// Gives `trail` the chain of segment vectors `vectors`, the first one at the particle.
-void MakeChain(PARTICLE_TRAIL& trail, const std::vector<CPointVector3>& vectors) {
-    trail.DestroyTrailData();
-    int previous = PARTICLE_TRAIL::kNone;
-    for (const CPointVector3& v : vectors) {
-        const int index = static_cast<int>(PARTICLE_TRAIL::Pool()->Add());
-        TRAIL_SEGMENT& segment = PARTICLE_TRAIL::Segment(index);
-        segment.vector = v;
-        segment.previous = previous;
-        segment.next = PARTICLE_TRAIL::kNone;
-        if (previous == PARTICLE_TRAIL::kNone) {
-            trail.first = index;
-        } else {
-            PARTICLE_TRAIL::Segment(previous).next = index;
-        }
-        previous = index;
-        trail.length += Length(v);
-        ++trail.count;
-    }
-    trail.last = previous;
-    trail.full_tail = vectors.back();
-}
-
-TEST_F(BoundingBox, EnclosesTheRibbonPiecesOfTrails) {
+// A trail fountain drawn where its particles are simulated.
+EffectBuilder Trails() {
     constexpr int kTrailMode = 3;
     EffectBuilder builder;
     builder.Template(0).ParticleType(0).type_mode = kTrailMode;
     builder.Template(0).interpolation = false;
-    LiveEmitter live(builder);
+    return builder;
+}
+
+TEST_F(BoundingBox, EnclosesTheRibbonPiecesOfTrails) {
+    LiveEmitter live(Trails());
     ASSERT_TRUE(live.Loaded());
     live.Run(300.0, 33.0);
     CDimension& set = *live.Set(0);
@@ -191,37 +177,16 @@ TEST_F(BoundingBox, EnclosesTheRibbonPiecesOfTrails) {
 // A beam lays its path on every particle: a path 100 long in 5 pieces, ending at the particle, reaches 100
 // behind the hindmost one.
 TEST_F(BoundingBox, EnclosesThePiecesOfBeams) {
-    constexpr int kTrailMode = 3;
-    EffectBuilder builder;
-    builder.Template(0).ParticleType(0).type_mode = kTrailMode;
-    builder.Template(0).interpolation = false;
-    LiveEmitter live(builder);
+    LiveEmitter live(Trails());
     ASSERT_TRUE(live.Loaded());
     live.Run(300.0, 33.0);
     CDimension& set = *live.Set(0);
     ASSERT_GT(live.LiveCount(0), 2);
-    CParticlesLib& type = *set.particles;
-    type.type_mode = CParticlesLib::kModeBeam;
-    type.beam_config.noise = false;
-    type.beam_config.grow_along_path = false;
-    type.beam_config.follow_direction = false;
-    type.beam_config.anchor_at_start = false;
-    type.rotate_with_particle = false;
-    set.beam_path = std::make_unique<BEAM_PATH>();
-    BEAM_PATH& path = *set.beam_path;
-    constexpr int kPieces = 5;
-    for (int k = 1; k <= kPieces; ++k) {
-        path.points.push_back({-20.0f * static_cast<float>(k), 0.0f, 0.0f});
-    }
-    path.point_count = kPieces;
-    path.segment_count = kPieces;
-    path.piece_length = 20.0f;
-    path.start_offset = {-100.0f, 0.0f, 0.0f};
-    MakeChain(path.trail, std::vector<CPointVector3>(kPieces, CPointVector3{-20.0f, 0.0f, 0.0f}));
+    BEAM_PATH& path = LayStraightBeam(set);
 
     KYREL_BBOX expected{};
     ASSERT_TRUE(GatheredExtent(live.emitter, -1, expected));
-    ASSERT_EQ(GetSorter(GetContext()).quad_count, kPieces * live.LiveCount(0));
+    ASSERT_EQ(GetSorter(GetContext()).quad_count, kStraightBeamPieces * live.LiveCount(0));
     // Where the walk places the particles.
     float hindmost = 0.0f;
     GetContext().SetEmitter(&live.emitter);

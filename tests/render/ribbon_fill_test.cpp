@@ -73,10 +73,11 @@ void MakeRibbon(QuadGroups& q, CParticlesLib& type, float ribbon = kRibbon) {
     std::vector<float> lengths(static_cast<size_t>(kFirstRibbonLength + kSlot + 1), -1.0f);
     lengths[kFirstRibbonLength + kSlot] = ribbon;
     std::memcpy(context.temporary2.data(), lengths.data(), lengths.size() * sizeof(float));
+    q.sorter.ribbon_places.resize(q.sorter.quads.size());
     for (int k = 0; k < group.record_count; ++k) {
         KYREL_PARTICLE_SORT_2D& record = q.sorter.quads[static_cast<size_t>(group.first_record + k)];
         record.particle_index = kSlot;
-        record.ribbon_start = kStarts[k % 4];
+        q.sorter.ribbon_places[static_cast<size_t>(group.first_record + k)].start = kStarts[k % 4];
         record.ribbon_length = kLengths[k % 4];
         record.colour = kColour;
     }
@@ -272,7 +273,7 @@ TEST(RibbonFill, TwoPassesOfASortedRibbonAgree) {
     }
     for (int k = 0; k < 4; ++k) {
         const KYREL_PARTICLE_SORT_2D& record = q.sorter.quads[static_cast<size_t>(k)];
-        EXPECT_EQ(record.ribbon_start, kStarts[k]);
+        EXPECT_EQ(q.sorter.ribbon_places[static_cast<size_t>(k)].start, kStarts[k]);
         const float d =
             record.centre.x * record.centre.x + record.centre.y * record.centre.y + record.centre.z * record.centre.z;
         EXPECT_EQ(record.distance, d);
@@ -297,7 +298,7 @@ TEST(RibbonFill, HalvesOfAManySurfaceRibbonTakeHalvesOfTheFrame) {
     type.flags.shape_3d = true;
     MakeRibbon(q, type);
     for (int k = 4; k < 8; ++k) {
-        q.sorter.quads[static_cast<size_t>(k)].ribbon_start = -kStarts[k - 4];
+        q.sorter.ribbon_places[static_cast<size_t>(k)].start = -kStarts[k - 4];
     }
     auto memory = GiveArrays(q.sorter, q.Layout(8));
     ASSERT_EQ(q.sorter.FillBuffer(), KYREL_RESULT_SUCCESS);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -19,6 +20,7 @@
 #include "particles/particle_trail.h"
 #include "particles/render_position.h"
 #include "particles/work_context.h"
+#include "render/laid_trails.h"
 #include "render/particle_quads.h"
 #include "render/particle_sorter.h"
 #include "render/render_program.h"
@@ -27,34 +29,19 @@ namespace Quenvaro {
 namespace {
 
 using testing::EffectBuilder;
+using testing::kStraightBeamPieces;
+using testing::LayStraightBeam;
 using testing::LiveEmitter;
+using testing::MakeChain;
 
 constexpr int kTrailMode = 3;
 constexpr float kTolerance = 1e-3f;
 
-// Replaces `trail` by a chain of the given segment vectors, head first; the tail's full vector is
-// `full_tail` (its own vector when not given).
-void MakeChain(PARTICLE_TRAIL& trail, const std::vector<CPointVector3>& vectors,
-               const CPointVector3* full_tail = nullptr) {
-    trail.DestroyTrailData();
-    int previous = PARTICLE_TRAIL::kNone;
-    for (const CPointVector3& v : vectors) {
-        const int index = static_cast<int>(PARTICLE_TRAIL::Pool()->Add());
-        TRAIL_SEGMENT& segment = PARTICLE_TRAIL::Segment(index);
-        segment.vector = v;
-        segment.previous = previous;
-        segment.next = PARTICLE_TRAIL::kNone;
-        if (previous == PARTICLE_TRAIL::kNone) {
-            trail.first = index;
-        } else {
-            PARTICLE_TRAIL::Segment(previous).next = index;
-        }
-        previous = index;
-        trail.length += Length(v);
-        ++trail.count;
-    }
-    trail.last = previous;
-    trail.full_tail = full_tail != nullptr ? *full_tail : vectors.back();
+// Bit for bit, so that -0 and NaN count as themselves.
+bool Same(const KYREL_POSITION& a, const KYREL_POSITION& b) {
+    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+           std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
 }
 
 // What the walk shows of each particle: where it is drawn and its ribbon's half width.
@@ -117,8 +104,11 @@ protected:
         if (visited != nullptr) {
             *visited = sorter.particle_count;
         }
+        last_places.assign(sorter.ribbon_places.begin(), sorter.ribbon_places.begin() + sorter.quad_count);
         return {sorter.quads.begin(), sorter.quads.begin() + sorter.quad_count};
     }
+    /// The places on their ribbons of the records the last `Build` made, record by record.
+    static inline std::vector<RIBBON_PLACE> last_places;
 
     static float RibbonLength(int slot) {
         float length = 0.0f;
@@ -167,6 +157,7 @@ TEST_F(RibbonRecords, AContinuousFlatTrailIsCutToItsHeadAndTail) {
         }
         const std::map<int, Shown> shown = Walk(live.emitter);
         const std::vector<KYREL_PARTICLE_SORT_2D> records = Build(live.emitter, false);
+        const std::vector<RIBBON_PLACE> places = last_places;
         ASSERT_EQ(records.size(), 3 * shown.size());
         for (size_t i = 0; i < records.size(); ++i) {
             SCOPED_TRACE(i);
@@ -182,9 +173,9 @@ TEST_F(RibbonRecords, AContinuousFlatTrailIsCutToItsHeadAndTail) {
             ExpectNear(r.corners[2], trail - side);
             ExpectNear(r.corners[3], trail + side);
             EXPECT_NEAR(r.ribbon_length, c.length[k], kTolerance);
-            EXPECT_NEAR(r.ribbon_start, c.start[k], kTolerance);
-            EXPECT_GT(r.ribbon_start, 0.0f);
-            EXPECT_EQ(r.ribbon_segment, static_cast<int>(k));
+            EXPECT_NEAR(places[i].start, c.start[k], kTolerance);
+            EXPECT_GT(places[i].start, 0.0f);
+            EXPECT_EQ(places[i].segment, static_cast<int>(k));
             EXPECT_EQ(r.colour, s.colour);
             EXPECT_EQ(r.index_in_group, static_cast<int>(i));
             ExpectNear(r.centre, (lead + trail) * 0.5f);
@@ -206,6 +197,7 @@ TEST_F(RibbonRecords, ASeparatedTrailGivesEachSegmentItsOwnQuad) {
     }
     const std::map<int, Shown> shown = Walk(live.emitter);
     const std::vector<KYREL_PARTICLE_SORT_2D> records = Build(live.emitter, false);
+    const std::vector<RIBBON_PLACE> places = last_places;
     ASSERT_EQ(records.size(), 2 * shown.size());
     for (size_t i = 0; i + 1 < records.size(); i += 2) {
         const Shown& s = shown.at(records[i].particle_index);
@@ -218,7 +210,7 @@ TEST_F(RibbonRecords, ASeparatedTrailGivesEachSegmentItsOwnQuad) {
         ExpectNear(tail.corners[2], p + CPointVector3(-10 - w, -20, 0));
         ExpectNear(tail.corners[3], p + CPointVector3(-10 + w, -20, 0));
         EXPECT_NEAR(tail.ribbon_length, 20.0f, kTolerance);
-        EXPECT_NEAR(tail.ribbon_start, kRibbonFirstStart, 1e-7f);
+        EXPECT_NEAR(places[i].start, kRibbonFirstStart, 1e-7f);
         // Head piece: from p + (-10, 0) to p along +x, side (0, -1) x w.
         const KYREL_PARTICLE_SORT_2D& head = records[i + 1];
         ExpectNear(head.corners[0], p + CPointVector3(0, -w, 0));
@@ -226,7 +218,7 @@ TEST_F(RibbonRecords, ASeparatedTrailGivesEachSegmentItsOwnQuad) {
         ExpectNear(head.corners[2], p + CPointVector3(-10, w, 0));
         ExpectNear(head.corners[3], p + CPointVector3(-10, -w, 0));
         EXPECT_NEAR(head.ribbon_length, 10.0f, kTolerance);
-        EXPECT_NEAR(head.ribbon_start, 20.0f, kTolerance);
+        EXPECT_NEAR(places[i + 1].start, 20.0f, kTolerance);
         EXPECT_NEAR(RibbonLength(head.particle_index), 30.0f, kTolerance);
     }
 }
@@ -270,7 +262,7 @@ TEST_F(RibbonRecords, CornersAreConvertedAndCentresAreNotAndEmptyChainsAddNothin
         for (int k = 0; k < 4; ++k) {
             KYREL_POSITION want = plain[i].corners[k];
             function_correct_axis[kConvention](&want);
-            EXPECT_EQ(std::memcmp(&turned[i].corners[k], &want, sizeof(want)), 0);
+            EXPECT_TRUE(Same(turned[i].corners[k], want));
         }
     }
 }
@@ -294,7 +286,9 @@ TEST_F(RibbonRecords, ManySurfacesAreSplitIntoHalvesButNotForTheBox) {
     const std::map<int, Shown> shown = Walk(live.emitter);
     const size_t particles = shown.size();
     const std::vector<KYREL_PARTICLE_SORT_2D> whole = Build(live.emitter, true);
+    const std::vector<RIBBON_PLACE> whole_places = last_places;
     const std::vector<KYREL_PARTICLE_SORT_2D> halves = Build(live.emitter, false);
+    const std::vector<RIBBON_PLACE> half_places = last_places;
     ASSERT_EQ(whole.size(), particles * 3 * 2);
     ASSERT_EQ(halves.size(), particles * 3 * 2 * 2);
     constexpr size_t kPerParticle = 6;
@@ -307,7 +301,7 @@ TEST_F(RibbonRecords, ManySurfacesAreSplitIntoHalvesButNotForTheBox) {
             const Shown& s = shown.at(w.particle_index);
             // Surface 0 lies in the plane of x and y, surface 1 in that of x and z.
             const int surface = static_cast<int>(i / 3);
-            EXPECT_EQ(w.ribbon_surface, surface);
+            EXPECT_EQ(whole_places[p * kPerParticle + i].surface, surface);
             for (const KYREL_POSITION& corner : w.corners) {
                 const float off_y = std::fabs(corner.y - s.position.y);
                 const float off_z = std::fabs(corner.z - s.position.z);
@@ -323,14 +317,15 @@ TEST_F(RibbonRecords, ManySurfacesAreSplitIntoHalvesButNotForTheBox) {
             ExpectNear(split.corners[0], {w.corners[0].x, w.corners[0].y, w.corners[0].z});
             ExpectNear(split.corners[3], {w.corners[3].x, w.corners[3].y, w.corners[3].z});
             ExpectNear(split.corners[1], {lead_middle.x, lead_middle.y, lead_middle.z});
-            EXPECT_EQ(kept.ribbon_start, w.ribbon_start);
-            EXPECT_EQ(split.ribbon_start, -w.ribbon_start);
+            const float start = whole_places[p * kPerParticle + i].start;
+            EXPECT_EQ(half_places[p * 2 * kPerParticle + i].start, start);
+            EXPECT_EQ(half_places[p * 2 * kPerParticle + kPerParticle + i].start, -start);
             EXPECT_EQ(split.ribbon_length, w.ribbon_length);
             EXPECT_EQ(split.particle_index, w.particle_index);
             EXPECT_EQ(split.index_in_group, static_cast<int>(p * 2 * kPerParticle + kPerParticle + i));
         }
         // The tail piece of each surface starts the ribbon, and its half carries the negated mark.
-        EXPECT_EQ(halves[p * 2 * kPerParticle + kPerParticle].ribbon_start, -kRibbonFirstStart);
+        EXPECT_EQ(half_places[p * 2 * kPerParticle + kPerParticle].start, -kRibbonFirstStart);
     }
 }
 
@@ -371,24 +366,8 @@ TEST_F(RibbonRecords, ABeamLaysItsPathOnEveryParticle) {
         ASSERT_TRUE(live.Loaded());
         live.Run(300.0, 33.0);
         CDimension& set = *live.Set(0);
-        CParticlesLib& type = *set.particles;
-        type.type_mode = CParticlesLib::kModeBeam;
-        type.beam_config.noise = false;
-        type.beam_config.grow_along_path = false;
-        type.beam_config.follow_direction = false;
-        type.beam_config.anchor_at_start = anchored;
-        type.rotate_with_particle = false;
-        set.beam_path = std::make_unique<BEAM_PATH>();
-        BEAM_PATH& path = *set.beam_path;
-        constexpr int kPieces = 5;
-        for (int k = 1; k <= kPieces; ++k) {
-            path.points.push_back({-20.0f * static_cast<float>(k), 0.0f, 0.0f});
-        }
-        path.point_count = kPieces;
-        path.segment_count = kPieces;
-        path.piece_length = 20.0f;
-        path.start_offset = {-100.0f, 0.0f, 0.0f};
-        MakeChain(path.trail, std::vector<CPointVector3>(kPieces, CPointVector3{-20.0f, 0.0f, 0.0f}));
+        BEAM_PATH& path = LayStraightBeam(set, anchored);
+        constexpr int kPieces = kStraightBeamPieces;
 
         const std::map<int, Shown> shown = Walk(live.emitter);
         const std::vector<KYREL_PARTICLE_SORT_2D> records = Build(live.emitter, false);
@@ -408,29 +387,6 @@ TEST_F(RibbonRecords, ABeamLaysItsPathOnEveryParticle) {
         EXPECT_NEAR(path.trail.length, 100.0f, kTolerance);
         path.trail.DestroyTrailData();
     }
-}
-
-// A straight beam path of five pieces of 20 along -x, ending at the particle; its start lies 100 behind.
-BEAM_PATH& LayStraightBeam(CDimension& set) {
-    CParticlesLib& type = *set.particles;
-    type.type_mode = CParticlesLib::kModeBeam;
-    type.beam_config.noise = false;
-    type.beam_config.grow_along_path = false;
-    type.beam_config.follow_direction = false;
-    type.beam_config.anchor_at_start = false;
-    type.rotate_with_particle = false;
-    set.beam_path = std::make_unique<BEAM_PATH>();
-    BEAM_PATH& path = *set.beam_path;
-    constexpr int kPieces = 5;
-    for (int k = 1; k <= kPieces; ++k) {
-        path.points.push_back({-20.0f * static_cast<float>(k), 0.0f, 0.0f});
-    }
-    path.point_count = kPieces;
-    path.segment_count = kPieces;
-    path.piece_length = 20.0f;
-    path.start_offset = {-100.0f, 0.0f, 0.0f};
-    MakeChain(path.trail, std::vector<CPointVector3>(kPieces, CPointVector3{-20.0f, 0.0f, 0.0f}));
-    return path;
 }
 
 // Where a ribbon piece's centre line crosses its leading and its trailing edge.
@@ -635,11 +591,14 @@ TEST_F(RibbonRecords, PiecesWithoutLengthGiveFiniteCorners) {
         }
         const std::vector<KYREL_PARTICLE_SORT_2D> records = Build(live.emitter, false);
         ASSERT_FALSE(records.empty());
+        for (const RIBBON_PLACE& place : last_places) {
+            EXPECT_TRUE(std::isfinite(place.start));
+        }
         for (const KYREL_PARTICLE_SORT_2D& r : records) {
             for (const KYREL_POSITION& c : r.corners) {
                 EXPECT_TRUE(std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z));
             }
-            EXPECT_TRUE(std::isfinite(r.ribbon_start) && std::isfinite(r.ribbon_length));
+            EXPECT_TRUE(std::isfinite(r.ribbon_length));
             EXPECT_TRUE(std::isfinite(r.centre.x) && std::isfinite(r.centre.y));
         }
     }
@@ -732,7 +691,9 @@ TEST_F(RibbonRecords, TheBoxLeavesTheDrawingItsKeptPiecesAndNormals) {
     const std::vector<KYREL_PARTICLE_SORT_2D> drawn = Build(live.emitter, false);
     ASSERT_EQ(drawn.size(), box.size());
     for (size_t i = 0; i < drawn.size(); ++i) {
-        EXPECT_EQ(std::memcmp(drawn[i].corners, box[i].corners, sizeof(box[i].corners)), 0);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_TRUE(Same(drawn[i].corners[k], box[i].corners[k]));
+        }
     }
     for (uint32_t slot : slots) {
         EXPECT_EQ(set.trails[slot].deleted_count, 0);

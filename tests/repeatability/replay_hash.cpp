@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/effect_builder.h"
+#include "support/effect_parts.h"
 
 namespace {
 
@@ -182,31 +183,12 @@ constexpr Scene kScenes[] = {
     {"group", HostPart::kMoving},
 };
 
-constexpr int kSortedByDistance = 3;
-constexpr int kTrailMode = 3;
-constexpr int kBeamMode = 2;
-
-CurveRecord Range(float low, float high) {
-    return CurveRecord::MinMax(low, high, 0.0f, 100.0f);
-}
-
-/// A busy fountain: random lives, sizes, speeds, spins, start angles and wobble, each template its own seed.
+/// A busy fountain whose particles also turn as they fly, drawn where they are simulated unless a template
+/// asks for interpolation.
 TemplateRecord& Busy(TemplateRecord& item, int seed) {
-    item.seed = seed;
+    Quenvaro::testing::Busy(item, seed, 1.0f, 3.0f);
     item.interpolation = false;
-    item.params[2] = CurveRecord::Interval(0.0f, 360.0f);
-    ParticleTypeRecord& drops = item.ParticleType(0);
-    drops.curves[kNumber] = Range(1.0f, 3.0f);
-    drops.curves[kLife] = Range(0.6f, 1.4f);
-    drops.curves[kSize] = Range(6.0f, 14.0f);
-    drops.curves[kSpin] = Range(-90.0f, 270.0f);
-    drops.curves[kAngularVelocity] = Range(-40.0f, 40.0f);
-    drops.curves[kMotionRandomness] = CurveRecord::Interval(10.0f, 30.0f);
-    return item;
-}
-
-TemplateRecord& Solid(TemplateRecord& item, ShapeId shape) {
-    item.Is3d().Shape(shape).CurrentShape().is_3d = true;
+    item.ParticleType(0).curves[kAngularVelocity] = Range(-40.0f, 40.0f);
     return item;
 }
 
@@ -238,31 +220,9 @@ std::vector<uint8_t> BuildScenes() {
     physics.ParticleType(0).Life(1.5f, 2.0f);
     physics.AddParticleType("splash").Number(0.0f).Life(0.2f, 0.3f).Size(2.0f, 3.0f);
 
-    ParticleTypeRecord& trail = Busy(builder.AddTemplate("trails"), 17).ParticleType(0).Mode(kTrailMode);
-    trail.trail.values[0] = 10.0f;
-    trail.trail.values[1] = 60.0f;
-
-    // A beam along a straight path of five pieces, growing and shaking.
-    ParticleTypeRecord& beam = Busy(builder.AddTemplate("beams"), 18).ParticleType(0).Mode(kBeamMode);
-    KeyRecord start;
-    KeyRecord end;
-    end.frame = 24;
-    end.xyz = {160.0, 40.0, 0.0};
-    beam.path = KeyArrayRecord::Path({start, end});
-    beam.path->curved = false;
-    beam.beam_config.first_int = 5;
-    beam.beam_config.first_flag = true;
-    beam.beam.noise = true;
-
-    TemplateRecord& meshes = Solid(Busy(builder.AddTemplate("meshes"), 19), kSquare);
-    meshes.common.sorting_mode = kSortedByDistance;
-    MeshEntryRecord cube;
-    cube.file.file_name = "cube.mesh";
-    cube.file.name = "cube.mesh";
-    cube.model = MeshModelRecord::Cube(4.0f);
-    cube.frame = 0;
-    meshes.ParticleType(0).meshes.entries = {cube};
-    meshes.ParticleType(0).meshes.materials = {{0, 0}};
+    MakeTrail(Busy(builder.AddTemplate("trails"), 17).ParticleType(0));
+    MakeStraightBeam(Busy(builder.AddTemplate("beams"), 18).ParticleType(0));
+    DrawCubes(Solid(Busy(builder.AddTemplate("meshes"), 19), kSquare));
 
     // A folder of two emitters, played and drawn leaf by leaf.
     FolderRecord& group = builder.AddFolder("group");
@@ -485,7 +445,9 @@ int main(int argc, char** argv) {
                 continue;  // entries that stand in for others at a distance load through them
             }
             Tally tally;
-            const std::string name = base + ":" + entry;
+            std::string name = base;
+            name += ":";
+            name += entry;
             const Fnv1a hash = player.Play(name, emitter, HostPart::kNone, &tally);
             PrintLine(name, hash, tally);
             total.AddHash(hash);

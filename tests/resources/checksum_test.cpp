@@ -21,6 +21,7 @@ struct ChecksumCase {
 
 std::vector<unsigned char> Sequence(int count, int factor, int offset) {
     std::vector<unsigned char> bytes;
+    bytes.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         bytes.push_back(static_cast<unsigned char>((i * factor + offset) % 256));
     }
@@ -58,11 +59,11 @@ uint32_t PaddedSteppedSum(std::vector<unsigned char> bytes, int step) {
     if (bytes.empty()) {
         return 0;
     }
-    while (bytes.size() % (2 * step) != 0) {
+    while (bytes.size() % (2 * static_cast<size_t>(step)) != 0) {
         bytes.push_back(0);
     }
     int64_t sum = 0;
-    for (size_t block = 0; block < bytes.size(); block += 2 * step) {
+    for (size_t block = 0; block < bytes.size(); block += 2 * static_cast<size_t>(step)) {
         for (int i = 0; i < step; ++i) {
             sum += bytes[block + i];
             sum -= bytes[block + step + i];

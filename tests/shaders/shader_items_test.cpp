@@ -281,8 +281,8 @@ TEST(ShaderItems, ExternalTexturesAreNoMaterialTextures) {
 }
 
 TEST(ShaderItems, TruncatedItemsEndCleanly) {
-    Bytes shader = Shader("s", 1, 0, {4, 5}, "text", std::move(Bytes().I32(1).I32(0).I32(3).Text("")),
-                          std::move(Bytes().I32(1).Append(NewConstant(1, 1, "c"))));
+    Bytes shader = Shader("s", 1, 0, {4, 5}, "text", Bytes().I32(1).I32(0).I32(3).Text(""),
+                          Bytes().I32(1).Append(NewConstant(1, 1, "c")));
     Bytes technique = ItemHead("t", 3);
     technique.I32(0).U32(10).U32(11).Bool(true).Bool(false).Bool(false).I32(2).I32(1).I32(2).Text("uv2").I32(0).I32(0);
     const Bytes value = TextureValue("v", 2, 3);

@@ -15,7 +15,7 @@ using testing::Reader;
 using testing::ShapeBytes;
 
 /// Three lines of two cells: line x holds cells (x, 0) and (x, 1).
-const std::vector<unsigned char> kCells{0, 254, 255, 7, 7, 255};
+const std::vector<unsigned char> kCells{0, 254, 255, 7, 7, 255};  // NOLINT(cert-err58-cpp): a fixture
 
 TEST(DensityMap, ReadsEveryLayoutToItsLastByte) {
     const auto packed = testing::Deflate(kCells);
@@ -41,8 +41,8 @@ TEST(DensityMap, ReadsEveryLayoutToItsLastByte) {
         for (int x = 0; x < 3; ++x) {
             const auto line = map.GetLine(x);
             ASSERT_EQ(line.size(), 2u);
-            EXPECT_EQ(line[0], kCells[2 * x]);
-            EXPECT_EQ(line[1], kCells[2 * x + 1]);
+            EXPECT_EQ(line[0], kCells[2 * static_cast<size_t>(x)]);
+            EXPECT_EQ(line[1], kCells[2 * static_cast<size_t>(x) + 1]);
         }
     }
 
@@ -58,8 +58,8 @@ TEST(DensityMap, SortingWeighsEachCellBy255MinusItsValue) {
     EmiterImageSupportLib map;
     map.SetSize(3, 2);
     for (int x = 0; x < 3; ++x) {
-        map.GetLine(x)[0] = kCells[2 * x];
-        map.GetLine(x)[1] = kCells[2 * x + 1];
+        map.GetLine(x)[0] = kCells[2 * static_cast<size_t>(x)];
+        map.GetLine(x)[1] = kCells[2 * static_cast<size_t>(x) + 1];
     }
     map.CreateArrays();
     map.CreateSort(false);
@@ -151,7 +151,7 @@ TEST(DensityMap, CellsAreDrawnByWeight) {
     // Value 200 weighs 55 of the 310, less the one draw the tie rule gives to value 0.
     const auto seen = Draw(Sorted(2, 1, {0, 200}), 62000);
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_NEAR(seen.at(EmiterImageSupportLib::PackPosition(1, 0)), 62000 / 310 * 54, 400);
+    EXPECT_NEAR(seen.at(EmiterImageSupportLib::PackPosition(1, 0)), 62000.0 / 310.0 * 54.0, 400);
 
     // Cells of one value are all reached, and nothing else.
     std::vector<unsigned char> cells(40, 255);
@@ -188,7 +188,7 @@ TEST(DensityMap, SizesThatTheStoredBytesCannotYieldLeaveNoLines) {
         {"more cells than a map can draw from", 4200, 4200},
     };
     // The cells of the last case, really packed, so that only their number stands in the way.
-    const auto large = testing::Deflate(std::vector<unsigned char>(4200 * 4200, 0));
+    const auto large = testing::Deflate(std::vector<unsigned char>(size_t{4200} * 4200, 0));
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         const auto& bytes = test.width == 4200 ? large : packed;
@@ -233,7 +233,8 @@ TEST(DensityMap, WritesThePackedLayoutFromLinesOrBuckets) {
         EmiterImageSupportLib unsorted;
         unsorted.SetSize(3, 2);
         for (int x = 0; x < 3; ++x) {
-            std::copy(kCells.begin() + 2 * x, kCells.begin() + 2 * x + 2, unsorted.GetLine(x).begin());
+            std::copy(kCells.begin() + 2 * static_cast<ptrdiff_t>(x),
+                      kCells.begin() + 2 * static_cast<ptrdiff_t>(x) + 2, unsorted.GetLine(x).begin());
         }
         EmiterImageSupportLib& written_map = sorted ? map : unsorted;
         CKyrelStreamMemory stream;

@@ -12,9 +12,9 @@ using testing::Reader;
 using testing::ShapeBytes;
 
 /// A 2 x 2 map: line 0 holds 0 and 255, line 1 holds 100 and 200.
-const std::vector<unsigned char> kCells{0, 255, 100, 200};
+const std::vector<unsigned char> kCells{0, 255, 100, 200};  // NOLINT(cert-err58-cpp): a fixture
 /// Red, green and blue of the four cells, line after line.
-const std::vector<unsigned char> kChannels{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+const std::vector<unsigned char> kChannels{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};  // NOLINT(cert-err58-cpp): a fixture
 
 ShapeBytes& PackedBlock(ShapeBytes& bytes, const std::vector<unsigned char>& unpacked) {
     const auto packed = testing::Deflate(unpacked);

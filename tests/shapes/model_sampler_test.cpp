@@ -106,7 +106,7 @@ TEST(ModelSampler, PointsFallEvenlyPerUnitOfArea) {
     for (int i = 0; i < kDraws; ++i) {
         on_large += sampler.SelectPosition().x >= 10.0f ? 1 : 0;
     }
-    EXPECT_NEAR(on_large, kDraws * 3 / 4, 250);
+    EXPECT_NEAR(on_large, kDraws * 3.0 / 4.0, 250);
 }
 
 /// The triangles below a node, and a check that every node's area is the sum of its children's.
@@ -130,7 +130,8 @@ int CheckTree(const Node& node) {
 TEST(ModelSampler, EveryTriangleWithAreaSitsInOneLeaf) {
     std::vector<MTriangle> triangles;
     for (int i = 0; i < 60; ++i) {
-        const float size = 1.0f + static_cast<float>(i % 13) * 0.7f + static_cast<float>(i / 13) * 3.1f;
+        const int row = i / 13;
+        const float size = 1.0f + static_cast<float>(i % 13) * 0.7f + static_cast<float>(row) * 3.1f;
         triangles.push_back(Triangle({0, 0, 0}, {size, 0, 0}, {0, 0, size}));
     }
     // Triangles without area share the smallest triangles' leaf.

@@ -77,7 +77,8 @@ TEST(RectangleGrid, LayersFillTheDepthIn3D) {
         ys.insert(record.position.y);
         zs.insert(record.position.z);
         // The layer is the height; the rows run along -z.
-        EXPECT_EQ(record.position.y, -30.0f + 20.0f * static_cast<float>(i / 16));
+        const size_t layer = i / 16;
+        EXPECT_EQ(record.position.y, -30.0f + 20.0f * static_cast<float>(layer));
         EXPECT_EQ(record.position.z, -(-6.0f + 4.0f * static_cast<float>(i % 4)));
         // Per particle the elevation, then the direction.
         const float elevation = GetRndFloat(static_cast<float>(0.5 * 1.5707963267948966), 1.5707964f);
@@ -120,13 +121,12 @@ TEST(RectangleGrid, CountsFromTheFileThatOverflowOrMakeNoSense) {
     rectangle.rows = INT_MAX;
     rectangle.layers = INT_MAX;
     {
-        // A birth zone refuses everything, so the emitter never fills: the limit still bounds the call.
+        // Counts past any product fit no type: the limit ends the call and every cell lies inside the shape.
         FakeBirthSink set;
         set.params.birth_shape_3d = true;
         set.params.particle_limit = 100;
-        set.refuse = [](int) { return true; };
         EXPECT_EQ(rectangle.CreateParticles(set, INT_MAX, 0.0f, 0, 0.0f), 100);
-        EXPECT_EQ(set.emitter_count, 0);
+        EXPECT_EQ(set.emitter_count, 100);
         for (const auto& newborn : set.newborns) {
             EXPECT_TRUE(std::isfinite(newborn.record.position.x) && std::isfinite(newborn.record.position.y) &&
                         std::isfinite(newborn.record.position.z));

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -157,6 +158,19 @@ std::vector<uint8_t> Write(Record& record) {
 
 inline uint32_t Bits(float value) {
     return std::bit_cast<uint32_t>(value);
+}
+
+/// The little-endian bytes of a run of floats, as a stream stores them.
+inline std::vector<uint8_t> FloatBytes(std::initializer_list<float> values) {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(values.size() * sizeof(float));
+    for (const float value : values) {
+        const uint32_t bits = Bits(value);
+        for (int shift = 0; shift < 32; shift += 8) {
+            bytes.push_back(static_cast<uint8_t>(bits >> shift));
+        }
+    }
+    return bytes;
 }
 
 }  // namespace Quenvaro::test_bytes
