@@ -132,6 +132,8 @@ public:
     /// The clip switch and scale come from the rectangle flag and the 2-D scale.
     bool IsClipped() const { return clip; }
     float GetScale() const { return start_scale_2d; }
+    /// Whether every particle is drawn whatever the level of detail; nothing in the library asks.
+    bool IsDrawAllParticlesAlways() const { return draw_all_particles_always; }
 
     int reference_count = 1;
     uint32_t colour = 0x808080;

@@ -393,6 +393,11 @@ public:
     void CreateTrailArray();
     /// Destroys every trail's segments and frees the array.
     void DestroyTrailArray();
+    /// The segments of the trails of the particles in the current alive list. Nothing in the library calls it.
+    int GetCountOfTrailSegments() const;
+    /// The beam path's points once for each particle of the current alive list, as the sorter counts a beam's
+    /// records; 0 without a beam path. Nothing in the library calls it.
+    int GetCountOfBeamSegments() const;
     /// The elapsed time of a trail step that only follows a move.
     static constexpr unsigned int kTrailFollowOnly = 0xFFFFFFFF;
     /// One trail per slot in trail mode; empty when the set keeps no trails.

@@ -84,6 +84,21 @@ void CDimension::DestroyTrailArray() {
     trails = {};
 }
 
+int CDimension::GetCountOfTrailSegments() const {
+    if (trails.empty()) {
+        return 0;
+    }
+    int segments = 0;
+    for (int i = 0; i < alive.count; ++i) {
+        segments += trails[alive.entries[static_cast<size_t>(i)]].count;
+    }
+    return segments;
+}
+
+int CDimension::GetCountOfBeamSegments() const {
+    return beam_path ? beam_path->point_count * alive.count : 0;
+}
+
 void CDimension::RecordTrailOffset(int index, const KYREL_POSITION& move) {
     if (trail_offsets_.size() < static_cast<size_t>(capacity)) {
         trail_offsets_.resize(static_cast<size_t>(capacity));

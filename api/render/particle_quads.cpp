@@ -842,6 +842,23 @@ void BuildRun(const QUAD_RUN& run, QUAD_CONTEXT* q, PARTICLE_RECT* out) {
         } else {
             LayOutBlock<kGeneral>(particle, GatherFrames(frame), pivot, sine, cosine, block.data(), n);
         }
+        // What every quad built from the lanes ends with: its centre moved to the pivot, the host's conversion,
+        // the colour, and the centre the sorter reads.
+        [[maybe_unused]] const auto finish = [&](auto common, PARTICLE_RECT* rect, size_t p, CPointVector3 anchor)
+            __attribute__((always_inline)) {
+            constexpr bool kCommon = decltype(common)::value;
+            if (!kCommon && pivot) {
+                anchor = (Load(rect->corners[0]) + Load(rect->corners[2])) * 0.5f;
+            }
+            if (!kCommon && convert != nullptr) {
+                convert(rect);
+            }
+            rect->colour = particles[p].colour;
+            if (kCommon || centres != nullptr) {
+                *reinterpret_cast<CPointVector3*>(reinterpret_cast<unsigned char*>(centres) + p * centre_stride) =
+                    anchor;
+            }
+        };
         if constexpr (kFlatScene) {
             DIMENSION_RENDER_TEMP& scratch = *q->scratch;
             // `common` promises what the set's own gathering always gives: shifts, turns and centres, no pivot and no
@@ -862,17 +879,7 @@ void BuildRun(const QUAD_RUN& run, QUAD_CONTEXT* q, PARTICLE_RECT* out) {
                     const CPointVector3& e = emitters != nullptr ? emitters[p] : q->emitter_position;
                     anchor = TurnQuadAbout(scratch.rotation, e, anchor, a[i], b[i], rect);
                 }
-                if (!kCommon && pivot) {
-                    anchor = (Load(rect->corners[0]) + Load(rect->corners[2])) * 0.5f;
-                }
-                if (!kCommon && convert != nullptr) {
-                    convert(rect);
-                }
-                rect->colour = particles[p].colour;
-                if (kCommon || centres != nullptr) {
-                    *reinterpret_cast<CPointVector3*>(reinterpret_cast<unsigned char*>(centres) + p * centre_stride) =
-                        anchor;
-                }
+                finish(common, rect, p, anchor);
             };
             // A whole block unrolled, so that its layout lanes stay in registers.
             if (n == kQuadBlock && common_run) {
@@ -891,24 +898,13 @@ void BuildRun(const QUAD_RUN& run, QUAD_CONTEXT* q, PARTICLE_RECT* out) {
             // Corner k at anchor + a_k right + b_k up, as `Span` adds them, with the lanes running over the
             // corners instead of over x, y and z.
             const auto build = [&](auto common, size_t i) __attribute__((always_inline)) {
-                constexpr bool kCommon = decltype(common)::value;
                 const size_t p = first + i;
                 auto* rect = reinterpret_cast<PARTICLE_RECT*>(out_bytes + p * out_stride);
-                CPointVector3 anchor{particle[i]->x, particle[i]->y, particle[i]->z};
+                const CPointVector3 anchor{particle[i]->x, particle[i]->y, particle[i]->z};
                 StoreCorners(rect, Splat(anchor.x) + a[i] * Splat(camera_right.x) + b[i] * Splat(camera_up.x),
                              Splat(anchor.y) + a[i] * Splat(camera_right.y) + b[i] * Splat(camera_up.y),
                              Splat(anchor.z) + a[i] * Splat(camera_right.z) + b[i] * Splat(camera_up.z));
-                if (!kCommon && pivot) {
-                    anchor = (Load(rect->corners[0]) + Load(rect->corners[2])) * 0.5f;
-                }
-                if (!kCommon && convert != nullptr) {
-                    convert(rect);
-                }
-                rect->colour = particles[p].colour;
-                if (kCommon || centres != nullptr) {
-                    *reinterpret_cast<CPointVector3*>(reinterpret_cast<unsigned char*>(centres) + p * centre_stride) =
-                        anchor;
-                }
+                finish(common, rect, p, anchor);
             };
             if (n == kQuadBlock && centres != nullptr && !pivot && convert == nullptr) {
                 build(std::true_type{}, 0);

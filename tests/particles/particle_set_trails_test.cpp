@@ -4,10 +4,13 @@
 #include <cstddef>
 #include <vector>
 
+#include "animation/key.h"
+#include "animation/key_array.h"
 #include "foundation/random.h"
 #include "foundation/vector.h"
 #include "particle_set_fixture.h"
 #include "particles/auxiliary_data.h"
+#include "particles/beam_path.h"
 #include "particles/particle_set.h"
 
 namespace Quenvaro {
@@ -211,6 +214,43 @@ TEST_F(SetTrails, ACopiedSetOwnsChainsOfItsOwn) {
         EXPECT_NEAR(Head(copy, slot).y, -10.0f, kTolerance);
     }
     EXPECT_EQ(PoolInUse(), 0u);
+}
+
+TEST_F(SetTrails, TheSegmentCountersCountTheLiveParticlesTrailsAndTheBeamPathOncePerParticle) {
+    testing::ParticleSetFixture trails;
+    MakeTrailTypes(trails, {0});
+    CDimension& set = trails.Set();
+    EXPECT_EQ(set.GetCountOfTrailSegments(), 0);
+    EXPECT_EQ(set.GetCountOfBeamSegments(), 0);
+    // Each flight of 50 leaves pieces of 10, 20 and 20 behind it; a particle off the alive list counts nothing.
+    Flying(trails, kAlongX, 500.0f);
+    Flying(trails, kAlongY, 500.0f);
+    Update(set, 100, 0.1f);
+    EXPECT_EQ(set.GetCountOfTrailSegments(), 6);
+    set.AddNewParticle();
+    EXPECT_EQ(set.GetCountOfTrailSegments(), 6);
+
+    testing::ParticleSetFixture beams;
+    CParticlesLib& type = beams.Type();
+    type.type_mode = CParticlesLib::kModeBeam;
+    type.CreateKeyArrayPath();
+    for (int k = 0; k < 2; ++k) {
+        CKey* key = type.path->Add(type.path->CreateKey());
+        static_cast<CKeyPosition*>(key)->value = {100.0 * k, 0.0, 0.0};
+        key->SetFrame(10 * k);
+    }
+    beams.Bind();
+    CDimension& beam = beams.Set();
+    for (int i = 0; i < 3; ++i) {
+        beam.alive.Push(static_cast<uint32_t>(beam.AddNewParticle()));
+    }
+    ASSERT_NE(beam.beam_path, nullptr);
+    // The path's points once for each of the three particles, and none for a particle off the alive list.
+    ASSERT_GT(beam.beam_path->point_count, 1);
+    EXPECT_EQ(beam.GetCountOfBeamSegments(), 3 * beam.beam_path->point_count);
+    beam.AddNewParticle();
+    EXPECT_EQ(beam.GetCountOfBeamSegments(), 3 * beam.beam_path->point_count);
+    EXPECT_EQ(beam.GetCountOfTrailSegments(), 0);
 }
 
 }  // namespace
