@@ -73,7 +73,8 @@ LANE_WORK WorkOfVectorLanes(const Quad& xs, const Quad& ys)
     w.at_least = bits(x >= y);
     w.equal = bits(x == y);
     w.unequal = bits(x != y);
-    w.finite = bits((x - x) == d::Splat(0.0f));
+    // x - x is 0 for a finite lane and NaN otherwise.
+    w.finite = bits((x - x) == d::Splat(0.0f));  // NOLINT(misc-redundant-expression)
     w.any_less = d::AnyLane(x < y);
     sincosf_fast(xs[0], xs[1], w.pair[0], w.pair[1], w.pair[2], w.pair[3]);
     return w;
